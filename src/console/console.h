@@ -1,0 +1,73 @@
+// The console text service: an 80 x 25 text screen with a current attribute,
+// a PC keyboard, the two text channels, the interrupt key and the process end.
+// Two back ends: the real terminal, and an in-memory screen with scripted keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr uint8_t kStartUpAttr = 0x07;  // the terminal's own colours
+constexpr size_t kLineInputMax = 126;
+
+// What a key read gives when there is no keyboard or its input has ended.
+constexpr int kKeyEndOfInput = -1;
+// In a memory key script: the interrupt key is pressed at this point.
+constexpr int kScriptInterrupt = -2;
+
+enum class Channel { ScreenOut, Output };
+
+// Thrown by EndProcess on the memory back end, so that tests see the exit.
+struct ProcessEnded {
+  int code;
+};
+
+// Back ends.
+void StartTerminalConsole();
+void StartMemoryConsole(uint8_t startAttr, std::vector<int> keys);
+
+struct MemoryCell {
+  uint8_t ch;
+  uint8_t attr;
+};
+struct MemoryScreen {
+  MemoryCell cells[kScreenRows][kScreenColumns];
+  int col;  // 1-based, as GotoXY takes them
+  int row;
+  int bells;
+  std::string standardOutput;  // bytes the program sent to standard output
+};
+const MemoryScreen& MemoryConsole();
+std::string MemoryRowText(int row);  // the 80 characters of a row (1-based)
+
+// Screen.
+uint8_t StartAttr();
+uint8_t TextAttr();
+void SetTextAttr(uint8_t attr);
+void ClearScreen();
+void GotoXY(int col, int row);
+void WriteText(Channel channel, std::string_view text);
+void WriteLine(Channel channel, std::string_view text = {});
+void FlushChannel(Channel channel);
+void CloseChannel(Channel channel);
+// The full-screen parts need a terminal even when standard error is redirected.
+void EnterFullScreen();
+
+// Output channel redirection, and the process's standard output itself. Both
+// writes return 0 or the error code of the failed write.
+void AttachOutputToStandardOutput();
+int WriteStandardOutput(std::string_view text);
+
+// Keyboard.
+int ReadKey();
+bool PeekKey(int& ch, bool& extended);  // false: no keyboard, or its input ended
+std::string ReadLine();
+
+// Interrupt: the signal handler only raises the flag; the service acts on it.
+void RaiseInterrupt();
+void ActOnInterrupt();
+
+[[noreturn]] void EndProcess(int code);

@@ -1,0 +1,29 @@
+// Code page 437, the program's 8-bit text, and its mapping to and from Unicode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Unicode character that shows code page 437 byte b on screen; below 0x20
+// and at 0x7F this is the byte's picture (smiley, arrows, house), not a control.
+char32_t Cp437ToUnicode(uint8_t b);
+
+// The code page 437 byte that shows c, or -1 when the code page has none.
+// ASCII maps to itself, controls included.
+int UnicodeToCp437(char32_t c);
+
+// Appends c as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
+// Decodes one UTF-8 character at text[pos]; advances pos past it. Returns -1
+// for a malformed sequence (pos then moves past the bad bytes).
+long DecodeUtf8(std::string_view text, size_t& pos);
+
+// 8-bit text to UTF-8 for a terminal or a file: CR, LF, backspace and bell stay
+// controls, every other byte becomes the character the PC screen shows for it.
+std::string Cp437ToUtf8(std::string_view text);
+
+// UTF-8 to 8-bit text for display: characters the code page lacks, and
+// malformed bytes, become "?".
+std::string Utf8ToCp437Shown(std::string_view text);

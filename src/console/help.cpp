@@ -1,0 +1,198 @@
+// Help pages and their pager.
+#include "console/help.h"
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "run/arguments.h"
+#include "run/driver.h"
+
+namespace {
+
+constexpr int kFooterRow = 25;
+const std::string kRule(78, '\xC4');
+
+// The examples of page 2: invented family names and output files.
+constexpr char kExampleA[] = "Quillmark";
+constexpr char kExampleB[] = "Brackenfold Serif";
+constexpr char kItalicName[] = "Zefirin";
+constexpr char kItalicFile[] = "zefirin.ttf";
+constexpr char kRegularFirst[] = "Dune";
+constexpr char kRegularSecond[] = "Lantern";
+constexpr char kRegularFile[] = "dunelant.ttf";
+
+std::vector<std::string> PageOne() {
+  return {
+      "",  // rows 1 to 4: the banner, drawn in place by DrawPage
+      "",
+      "",
+      "",
+      "",
+      "   This program allows you to change the names specified as font family name,",
+      "font style name, and full font name in a TrueType font.  (Only the names for",
+      "the US English version on the Microsoft platform are altered.)  You can specify",
+      "that the font with the modified names is to be written into a new file or back",
+      "into the original file.",
+      "",
+      "   Two arguments are required.  The first is the name of the file containing",
+      "the TrueType font to be modified.  The second argument is the name of the file",
+      "into which the modified font is to be written.  This may be the same file",
+      "specified by the first argument, in which case the original font will be",
+      "replaced by the modified font, or a different file, in which case the original",
+      "font will continue to exist in the file specified by the first argument.",
+      "Unless you have a backup of the original file, it's advisable to write the",
+      "modified font into a different file.",
+      "",
+      "   Specifying '*' as the second argument is equivalent to specifying the same",
+      "file name specified as the first argument.",
+  };
+}
+
+std::vector<std::string> PageTwo() {
+  const std::string two = std::string(kRegularFirst) + " " + kRegularSecond;
+  return {
+      "   A third argument is optional.  If present, it specifies the new font family",
+      std::string("name, e.g. '") + kExampleA + "', '" + kExampleB +
+          "'.  (Single quotation marks around",
+      "the name aren't required.)  When the new font family name is specified by an",
+      "argument, GLYPHTAG doesn't prompt you for the other names; it generates them",
+      "itself.  The  original font style name is retained.  The new full font name is",
+      "set to the new font family name followed by a space and the original font style",
+      "name unless the original font style name is 'Regular' or 'Normal', in which",
+      "case the new full font name is identical with the new font family name.",
+      "",
+      "   If, for instance, the font style name of the font in CASABLCI.TTF is",
+      "'Italic', the command",
+      "",
+      std::string(19, ' ') + "glyphtag casablci.ttf " + kItalicFile + " " + kItalicName,
+      "",
+      std::string("will set the font family name of the modified font to '") + kItalicName +
+          "', the font style",
+      std::string("name to 'Italic', and the full font name to '") + kItalicName +
+          " Italic'.  But if the font",
+      "style name of the font in ARABIAN.TTF is 'Regular', the command",
+      "",
+      std::string(15, ' ') + "glyphtag arabian.ttf " + kRegularFile + " " + two,
+      "",
+      "will produce a modified font with font family name '" + two + "', font",
+      "style name 'Regular', and full font name '" + two + "', not '" + kRegularFirst,
+      std::string(kRegularSecond) + " Regular'.",
+  };
+}
+
+std::vector<std::string> PageThree() {
+  return {
+      "",
+      "   If there is no third argument, GLYPHTAG will show you all three names as",
+      "they are specified in the font and prompt you to enter new names.",
+      "",
+      "   When the file specified as the second argument already exists, GLYPHTAG",
+      "asks you to verify that it is okay to reuse the file.  You can force GLYPHTAG",
+      "to reuse the file without asking permission by placing the option '/r' after",
+      "the arguments.  Either of these commands, for example, would cause GLYPHTAG to",
+      "ask permission to write the modified file back into the file containing the",
+      "original font in addition to prompting you for the new names:",
+      "",
+      std::string(22, ' ') + "glyphtag paradisn.ttf paradisn.ttf",
+      "",
+      std::string(22, ' ') + "glyphtag paradisn.ttf *",
+      "",
+      "If you wanted (in a batch file, say) to suppress all prompts, you could supply",
+      "the new font family name as a third argument to suppress the prompts for the",
+      "new font names and use the option '/r' to suppress the prompt for permission",
+      "to overwrite the file containing the original font:",
+      "",
+      std::string(20, ' ') + "glyphtag paradisn.ttf * Park Avenue /r",
+  };
+}
+
+std::vector<std::string> PageFour() {
+  return {
+      kRule,
+      "",
+      "   If you simply want to know the names specified in a TrueType font without",
+      "changing them, invoke GLYPHTAG with the name of the font file as the only",
+      "argument.  For example:",
+      "",
+      std::string(21, ' ') + "glyphtag \\windows\\system\\arialbd.ttf",
+      "",
+      kRule,
+      "",
+      "   See GLYPHTAG.DOC for information on how to change the colors used by",
+      "GLYPHTAG on the screen on which it prompts you for the new names.",
+  };
+}
+
+void DrawPage(int page) {
+  const std::vector<std::string> rows = HelpPageRows(page);
+  size_t first = 0;
+  if (page == 1) {
+    WriteBanner();
+    first = 4;
+  }
+  for (size_t i = first; i < rows.size(); ++i) WriteLine(Channel::ScreenOut, rows[i]);
+  GotoXY(1, kFooterRow);
+  SetTextAttr(Run.HighlightAttr);
+  WriteText(Channel::ScreenOut, HelpFooter(page));
+  FlushChannel(Channel::ScreenOut);
+  SetTextAttr(Run.NormalAttr);
+}
+
+// Esc, or the scan code of PgDn or PgUp; every other key is passed over.
+int ReadPagerKey() {
+  for (;;) {
+    int key = ReadKey();
+    if (key == 0) {
+      key = ReadKey();
+      if (key == kScanPgDn || key == kScanPgUp) return key;
+    } else if (key == kKeyEsc) {
+      return key;
+    }
+    // Without a keyboard there is nobody to page for: leave as with Esc.
+    if (key == kKeyEndOfInput) return kKeyEsc;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> HelpPageRows(int page) {
+  switch (page) {
+    case 1: return PageOne();
+    case 2: return PageTwo();
+    case 3: return PageThree();
+    default: return PageFour();
+  }
+}
+
+std::string HelpFooter(int page) {
+  const std::string next = "PgDn: next page";
+  const std::string previous = "PgUp: previous page";
+  const std::string leave = "Esc: return to DOS";
+  if (page == 1) return next + std::string(45, ' ') + leave;
+  if (page == kHelpPages) return std::string(30, ' ') + previous + std::string(11, ' ') + leave;
+  return next + std::string(15, ' ') + previous + std::string(11, ' ') + leave;
+}
+
+void ShowHelp() {
+  EnterFullScreen();
+  int page = 1;
+  bool redraw = true;
+  for (;;) {
+    if (redraw) {
+      ClearScreen();
+      DrawPage(page);
+      redraw = false;
+    }
+    const int key = ReadPagerKey();
+    if (key == kKeyEsc) break;
+    if (key == kScanPgDn && page < kHelpPages) {
+      ++page;
+      redraw = true;
+    } else if (key == kScanPgUp && page > 1) {
+      --page;
+      redraw = true;
+    }
+  }
+  CloseChannel(Channel::ScreenOut);
+  ClearScreen();
+  EndProcess(1);
+}

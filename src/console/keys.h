@@ -1,0 +1,49 @@
+// Turns the bytes a terminal sends for a key into the codes of a PC keyboard.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// PC scan codes of keys without a character.
+constexpr uint8_t kScanF1 = 0x3B;
+constexpr uint8_t kScanF3 = 0x3D;
+constexpr uint8_t kScanF10 = 0x44;
+constexpr uint8_t kScanF11 = 0x85;
+constexpr uint8_t kScanF12 = 0x86;
+constexpr uint8_t kScanHome = 0x47;
+constexpr uint8_t kScanUp = 0x48;
+constexpr uint8_t kScanPgUp = 0x49;
+constexpr uint8_t kScanLeft = 0x4B;
+constexpr uint8_t kScanRight = 0x4D;
+constexpr uint8_t kScanEnd = 0x4F;
+constexpr uint8_t kScanDown = 0x50;
+constexpr uint8_t kScanPgDn = 0x51;
+constexpr uint8_t kScanInsert = 0x52;
+constexpr uint8_t kScanDelete = 0x53;
+constexpr uint8_t kScanShiftTab = 0x0F;
+
+constexpr uint8_t kKeyBackspace = 8;
+constexpr uint8_t kKeyEnter = 13;
+constexpr uint8_t kKeyEsc = 27;
+
+// One code of the keyboard queue: a character, or the scan code that follows
+// the 0 of a key without a character.
+struct KeyCode {
+  uint8_t code;
+  bool scan;
+};
+
+// How many bytes at the front of `bytes` make one key, or 0 when the bytes
+// seen so far cannot tell yet (a sequence or a UTF-8 character still arriving).
+size_t KeySequenceLength(std::string_view bytes);
+
+// Appends the codes of one key, given as the bytes KeySequenceLength measured,
+// or as a fragment that stopped arriving: a lone Esc is the Esc key, a cut
+// sequence or a character code page 437 cannot show gives nothing.
+void AppendKeyCodes(std::string_view sequence, std::vector<KeyCode>& out);
+
+// Decodes a whole byte string as if each key's bytes arrived together and the
+// end of the string were a pause.
+std::vector<KeyCode> DecodeKeyBytes(std::string_view bytes);

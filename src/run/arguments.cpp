@@ -1,0 +1,170 @@
+// Command-line processing: modes, banner, reuse prompt and the family name.
+#include "run/arguments.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/help.h"
+#include "run/driver.h"
+#include "run/files.h"
+
+namespace {
+
+constexpr int kBannerInner = 77;  // columns between the two bars
+
+bool IsReuseOption(const std::string& word) { return word == "/r" || word == "/R"; }
+
+// The family name's words joined by single spaces, as on a command tail where
+// every run of characters up to the space separates words; a shell-quoted
+// argument may hold such runs (and control characters) itself.
+std::string JoinNameWords(const std::vector<std::string>& args, size_t first, size_t last) {
+  std::string s;
+  for (size_t i = first; i < last; ++i) {
+    const std::string& arg = args[i];
+    size_t pos = 0;
+    while (pos < arg.size()) {
+      while (pos < arg.size() && static_cast<uint8_t>(arg[pos]) <= 0x20) ++pos;
+      size_t end = pos;
+      while (end < arg.size() && static_cast<uint8_t>(arg[end]) > 0x20) ++end;
+      if (end > pos) {
+        if (!s.empty()) s += ' ';
+        s.append(arg, pos, end - pos);
+      }
+      pos = end;
+    }
+  }
+  return s;
+}
+
+// UTF-8 to code page 437; false (with ErrorMessage set) for what cannot be held.
+bool NameToCp437(const std::string& utf8, std::string& out) {
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const long c = DecodeUtf8(utf8, pos);
+    if (c < 0) {
+      Run.ErrorMessage = "Argument list contains text that is not valid UTF-8.";
+      return false;
+    }
+    const int b = UnicodeToCp437(static_cast<char32_t>(c));
+    if (b < 0) {
+      char code[24];
+      std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(c));
+      Run.ErrorMessage = ToShortString(
+          std::string("Argument list contains a character that code page 437 can't hold (") +
+          code + ").");
+      return false;
+    }
+    out += static_cast<char>(b);
+  }
+  return true;
+}
+
+// Removes one pair of quotation marks around s; false when only the first is there.
+bool StripQuotes(std::string& s, char quote) {
+  if (s.empty() || s[0] != quote) return true;
+  if (s.back() != quote) return false;
+  s = s.size() >= 2 ? s.substr(1, s.size() - 2) : std::string();
+  return true;
+}
+
+void AskToReuseOutput() {
+  WriteText(Channel::ScreenOut, Run.OutFileName);
+  WriteText(Channel::ScreenOut, " already exists.  Do you want to reuse it? (y/n) ");
+  FlushChannel(Channel::ScreenOut);
+  int key;
+  do {
+    key = ReadKey();
+    if (key == kKeyEndOfInput) key = 'n';  // nobody to ask: keep the file
+  } while (key != 'N' && key != 'Y' && key != 'n' && key != 'y');
+  const char echo = static_cast<char>(key);
+  WriteLine(Channel::ScreenOut, std::string_view(&echo, 1));
+  if (key == 'n' || key == 'N') {
+    Run.ErrorMessage.clear();
+    ErrorExit();
+  }
+  // Only noted here: the permissions change, if at all, around the write itself.
+  Run.OutFileAttr = FileAttributes(Run.OutFilePath);
+  Run.OutAttrSaved = true;
+}
+
+}  // namespace
+
+void UpperCase(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+std::string ShownFileName(std::string_view typed) {
+  std::string shown = ToShortString(Utf8ToCp437Shown(typed));
+  UpperCase(shown);
+  return shown;
+}
+
+void WriteBanner() {
+  const std::string rule(kBannerInner, '\xCD');
+  const std::string notice(kMakerNotice);
+  const size_t left = (kBannerInner - notice.size()) / 2;
+  const size_t right = kBannerInner - notice.size() - left;
+  WriteLine(Channel::ScreenOut, "\xC9" + rule + "\xBB");
+  WriteLine(Channel::ScreenOut,
+            "\xBA" + std::string(32, ' ') + kProgramTitle + std::string(33, ' ') + "\xBA");
+  WriteLine(Channel::ScreenOut,
+            "\xBA" + std::string(left, ' ') + notice + std::string(right, ' ') + "\xBA");
+  WriteLine(Channel::ScreenOut, "\xC8" + rule + "\xBC");
+}
+
+void ParseArguments() {
+  const std::vector<std::string>& args = Run.Arguments;
+  size_t n = args.size();
+  if (n == 0 || args[0] == "/?" || args[0] == "?") ShowHelp();
+
+  WriteBanner();
+  Run.InFilePath = args[0];
+  Run.InFileName = ShownFileName(args[0]);
+  if (!FileExists(Run.InFilePath)) {
+    Run.ErrorMessage = ToShortString("Can't find file " + Run.InFileName + ".");
+    ErrorExit();
+  }
+
+  Run.ChangeRequested = n > 1;
+  if (!Run.ChangeRequested) return;
+
+  bool forceReuse = false;
+  if (n > 2 && IsReuseOption(args[n - 1])) {
+    forceReuse = true;
+    --n;
+  }
+
+  if (args[1] == "*") {
+    Run.OutFilePath = Run.InFilePath;
+    Run.OutFileName = Run.InFileName;
+  } else {
+    Run.OutFilePath = args[1];
+    Run.OutFileName = ShownFileName(args[1]);
+  }
+
+  Run.OutAttrSaved = false;
+  if (FileExists(Run.OutFilePath) && !forceReuse) AskToReuseOutput();
+
+  if (n == 2) {
+    Run.Interactive = true;
+    return;
+  }
+  Run.Interactive = false;
+
+  std::string s;
+  if (!NameToCp437(JoinNameWords(args, 2, n), s)) ErrorExit();
+  s = ToShortString(s);
+  if (!StripQuotes(s, '\'')) {
+    Run.ErrorMessage = "Argument list contains unmatched single quotation mark.";
+    ErrorExit();
+  }
+  if (!StripQuotes(s, '"')) {
+    Run.ErrorMessage = "Argument list contains unmatched double quotation mark.";
+    ErrorExit();
+  }
+  for (size_t pos; (pos = s.find("''")) != std::string::npos;) s.erase(pos, 1);
+  Run.NewFamily = s;
+}
