@@ -131,10 +131,10 @@ void DrawPage(int page) {
   }
   for (size_t i = first; i < rows.size(); ++i) WriteLine(Channel::ScreenOut, rows[i]);
   GotoXY(1, kFooterRow);
-  SetTextAttr(Run.HighlightAttr);
+  SetTextAttr(Shared.HighlightAttr);
   WriteText(Channel::ScreenOut, HelpFooter(page));
   FlushChannel(Channel::ScreenOut);
-  SetTextAttr(Run.NormalAttr);
+  SetTextAttr(Shared.NormalAttr);
 }
 
 // Esc, or the scan code of PgDn or PgUp; every other key is passed over.

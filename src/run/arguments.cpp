@@ -43,14 +43,14 @@ bool NameToCp437(const std::string& utf8, std::string& out) {
   while (pos < utf8.size()) {
     const long c = DecodeUtf8(utf8, pos);
     if (c < 0) {
-      Run.ErrorMessage = "Argument list contains text that is not valid UTF-8.";
+      Shared.ErrorMessage = "Argument list contains text that is not valid UTF-8.";
       return false;
     }
     const int b = UnicodeToCp437(static_cast<char32_t>(c));
     if (b < 0) {
       char code[24];
       std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(c));
-      Run.ErrorMessage = ToShortString(
+      Shared.ErrorMessage = ToShortString(
           std::string("Argument list contains a character that code page 437 can't hold (") +
           code + ").");
       return false;
@@ -69,7 +69,7 @@ bool StripQuotes(std::string& s, char quote) {
 }
 
 void AskToReuseOutput() {
-  WriteText(Channel::ScreenOut, Run.OutFileName);
+  WriteText(Channel::ScreenOut, Shared.OutFileName);
   WriteText(Channel::ScreenOut, " already exists.  Do you want to reuse it? (y/n) ");
   FlushChannel(Channel::ScreenOut);
   int key;
@@ -80,12 +80,12 @@ void AskToReuseOutput() {
   const char echo = static_cast<char>(key);
   WriteLine(Channel::ScreenOut, std::string_view(&echo, 1));
   if (key == 'n' || key == 'N') {
-    Run.ErrorMessage.clear();
+    Shared.ErrorMessage.clear();
     ErrorExit();
   }
   // Only noted here: the permissions change, if at all, around the write itself.
-  Run.OutFileAttr = FileAttributes(Run.OutFilePath);
-  Run.OutAttrSaved = true;
+  Shared.OutFileAttr = FileAttributes(Shared.OutFilePath);
+  Shared.OutAttrSaved = true;
 }
 
 }  // namespace
@@ -116,20 +116,20 @@ void WriteBanner() {
 }
 
 void ParseArguments() {
-  const std::vector<std::string>& args = Run.Arguments;
+  const std::vector<std::string>& args = Shared.Arguments;
   size_t n = args.size();
   if (n == 0 || args[0] == "/?" || args[0] == "?") ShowHelp();
 
   WriteBanner();
-  Run.InFilePath = args[0];
-  Run.InFileName = ShownFileName(args[0]);
-  if (!FileExists(Run.InFilePath)) {
-    Run.ErrorMessage = ToShortString("Can't find file " + Run.InFileName + ".");
+  Shared.InFilePath = args[0];
+  Shared.InFileName = ShownFileName(args[0]);
+  if (!FileExists(Shared.InFilePath)) {
+    Shared.ErrorMessage = ToShortString("Can't find file " + Shared.InFileName + ".");
     ErrorExit();
   }
 
-  Run.ChangeRequested = n > 1;
-  if (!Run.ChangeRequested) return;
+  Shared.ChangeRequested = n > 1;
+  if (!Shared.ChangeRequested) return;
 
   bool forceReuse = false;
   if (n > 2 && IsReuseOption(args[n - 1])) {
@@ -138,33 +138,33 @@ void ParseArguments() {
   }
 
   if (args[1] == "*") {
-    Run.OutFilePath = Run.InFilePath;
-    Run.OutFileName = Run.InFileName;
+    Shared.OutFilePath = Shared.InFilePath;
+    Shared.OutFileName = Shared.InFileName;
   } else {
-    Run.OutFilePath = args[1];
-    Run.OutFileName = ShownFileName(args[1]);
+    Shared.OutFilePath = args[1];
+    Shared.OutFileName = ShownFileName(args[1]);
   }
 
-  Run.OutAttrSaved = false;
-  if (FileExists(Run.OutFilePath) && !forceReuse) AskToReuseOutput();
+  Shared.OutAttrSaved = false;
+  if (FileExists(Shared.OutFilePath) && !forceReuse) AskToReuseOutput();
 
   if (n == 2) {
-    Run.Interactive = true;
+    Shared.Interactive = true;
     return;
   }
-  Run.Interactive = false;
+  Shared.Interactive = false;
 
   std::string s;
   if (!NameToCp437(JoinNameWords(args, 2, n), s)) ErrorExit();
   s = ToShortString(s);
   if (!StripQuotes(s, '\'')) {
-    Run.ErrorMessage = "Argument list contains unmatched single quotation mark.";
+    Shared.ErrorMessage = "Argument list contains unmatched single quotation mark.";
     ErrorExit();
   }
   if (!StripQuotes(s, '"')) {
-    Run.ErrorMessage = "Argument list contains unmatched double quotation mark.";
+    Shared.ErrorMessage = "Argument list contains unmatched double quotation mark.";
     ErrorExit();
   }
   for (size_t pos; (pos = s.find("''")) != std::string::npos;) s.erase(pos, 1);
-  Run.NewFamily = s;
+  Shared.NewFamily = s;
 }

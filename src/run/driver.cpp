@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "run/arguments.h"
 
-RunValues Run;
+RunValues Shared;
 
 // Kept out of read-only folding and garbage collection so that the marker
 // stays in the file exactly once and the four bytes after it can be patched.
@@ -26,8 +26,8 @@ void SetColors(int fg, int bg) {
     fg = TextAttr() & 0x0F;
     bg = (TextAttr() >> 4) & 7;
   }
-  Run.NormalAttr = static_cast<uint8_t>(((bg << 4) | fg) & kAttrMask);
-  Run.HighlightAttr = static_cast<uint8_t>(((fg << 4) | bg) & kAttrMask);
+  Shared.NormalAttr = static_cast<uint8_t>(((bg << 4) | fg) & kAttrMask);
+  Shared.HighlightAttr = static_cast<uint8_t>(((fg << 4) | bg) & kAttrMask);
 }
 
 void ApplyColorBytes(const uint8_t colors[4]) {
@@ -39,12 +39,12 @@ void ApplyColorBytes(const uint8_t colors[4]) {
   }
   // Used as they stand, without a range test: a large value spills into the
   // neighbouring bits, as on the original screen.
-  Run.NormalAttr = static_cast<uint8_t>(((normalBg << 4) | normalFg) & kAttrMask);
-  Run.HighlightAttr = static_cast<uint8_t>(((highBg << 4) | highFg) & kAttrMask);
+  Shared.NormalAttr = static_cast<uint8_t>(((normalBg << 4) | normalFg) & kAttrMask);
+  Shared.HighlightAttr = static_cast<uint8_t>(((highBg << 4) | highFg) & kAttrMask);
 }
 
 void ErrorExit() {
-  if (!Run.ErrorMessage.empty()) WriteLine(Channel::ScreenOut, Run.ErrorMessage);
+  if (!Shared.ErrorMessage.empty()) WriteLine(Channel::ScreenOut, Shared.ErrorMessage);
   CloseChannel(Channel::ScreenOut);
   EndProcess(1);
 }
@@ -59,11 +59,11 @@ void RunTimeError(int code, std::string_view place) {
 }
 
 void RunGlyphtag(const std::vector<std::string>& arguments) {
-  Run = RunValues();
+  Shared = RunValues();
   for (const std::string& word : arguments) {
-    if (!word.empty()) Run.Arguments.push_back(word);
+    if (!word.empty()) Shared.Arguments.push_back(word);
   }
-  Run.SavedAttr = TextAttr();
+  Shared.SavedAttr = TextAttr();
   uint8_t colors[4];
   for (size_t i = 0; i < 4; ++i) colors[i] = ColorBlock[kColorMarkerSize + i];
   ApplyColorBytes(colors);
@@ -71,6 +71,6 @@ void RunGlyphtag(const std::vector<std::string>& arguments) {
   ParseArguments();
 
   CloseChannel(Channel::ScreenOut);
-  SetTextAttr(Run.SavedAttr);
+  SetTextAttr(Shared.SavedAttr);
   EndProcess(0);
 }

@@ -30,7 +30,7 @@ struct RunValues {
   bool OutAttrSaved = false;
   ShortString NewFamily;
 };
-extern RunValues Run;
+extern RunValues Shared;
 
 // The colour bytes a user may patch in the executable: marker, then normal
 // foreground, normal background, highlight background, highlight foreground.

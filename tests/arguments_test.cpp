@@ -1,0 +1,241 @@
+// The command line: run modes, the reuse prompt and the family name's quotation rules.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "run/arguments.h"
+#include "run/driver.h"
+
+namespace {
+
+// Each test runs in a fresh directory holding a.ttf, b.ttf and the directory subdir.
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    home_ = cwd;
+    char tmpl[] = "/tmp/glyphtag-args-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    std::ofstream("a.ttf") << "font";
+    std::ofstream("b.ttf") << "font";
+    ASSERT_EQ(mkdir("subdir", 0755), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(home_.c_str()), 0);
+    ASSERT_EQ(std::system(("rm -rf " + dir_).c_str()), 0);
+  }
+
+  // Runs the program on the memory screen; the exit code it ends with.
+  static int Run(const std::vector<std::string>& args, const std::vector<int>& keys = {}) {
+    StartMemoryConsole(0x07, keys);
+    try {
+      RunGlyphtag(args);
+    } catch (const ProcessEnded& e) {
+      return e.code;
+    }
+    ADD_FAILURE() << "the run did not end the process";
+    return -1;
+  }
+
+  static std::string Row(int row) {
+    std::string s = MemoryRowText(row);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+
+  std::string home_;
+  std::string dir_;
+};
+
+TEST_F(CommandLine, BannerIsFourBoxedLinesOf79Columns) {
+  ASSERT_EQ(Run({"a.ttf"}), 0);
+  const std::string rule(77, '\xCD');
+  EXPECT_EQ(Row(1), "\xC9" + rule + "\xBB");
+  EXPECT_EQ(Row(2), "\xBA" + std::string(32, ' ') + "GLYPHTAG 2.0" + std::string(33, ' ') + "\xBA");
+  const std::string notice = Row(3);
+  ASSERT_EQ(notice.size(), 79u);
+  EXPECT_EQ(notice.front(), '\xBA');
+  EXPECT_EQ(notice.back(), '\xBA');
+  const std::string inner = notice.substr(1, 77);
+  const size_t left = inner.find_first_not_of(' ');
+  const size_t right = 77 - (inner.find_last_not_of(' ') + 1);
+  EXPECT_EQ(inner.substr(left, 77 - left - right), kMakerNotice);
+  EXPECT_TRUE(right == left || right == left + 1) << left << " " << right;
+  EXPECT_EQ(Row(4), "\xC8" + rule + "\xBC");
+  EXPECT_EQ(Row(5), "");
+}
+
+struct ModeCase {
+  std::vector<std::string> args;
+  bool changeRequested;
+  bool interactive;
+  const char* outFileName;
+  const char* newFamily;  // automatic mode only
+};
+
+TEST_F(CommandLine, ModesAndTheReuseOption) {
+  const std::vector<ModeCase> cases = {
+      {{"a.ttf"}, false, false, "", ""},
+      {{"a.ttf", "c.ttf"}, true, true, "C.TTF", ""},
+      {{"a.ttf", "b.ttf", "/R"}, true, true, "B.TTF", ""},        // existing, not asked
+      {{"a.ttf", "b.ttf", "/r"}, true, true, "B.TTF", ""},
+      {{"a.ttf", "/r"}, true, true, "/R", ""},                    // two arguments: a file name
+      {{"a.ttf", "b.ttf", "/r", "/r"}, true, false, "B.TTF", "/r"},
+      {{"a.ttf", "c.ttf", "/r", "Sans"}, true, false, "C.TTF", "/r Sans"},  // only in last place
+      {{"a.ttf", "/?"}, true, true, "/?", ""},
+      {{"a.ttf", "c.ttf", "/?"}, true, false, "C.TTF", "/?"},
+      {{"a.ttf", "c.ttf", "Park", "Avenue"}, true, false, "C.TTF", "Park Avenue"},
+      {{"", "a.ttf", "", "c.ttf", "X"}, true, false, "C.TTF", "X"},  // empty words dropped
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ASSERT_EQ(Run(c.args), 0);
+    EXPECT_EQ(Shared.InFileName, "A.TTF");
+    EXPECT_EQ(Shared.ChangeRequested, c.changeRequested);
+    if (!c.changeRequested) continue;
+    EXPECT_EQ(Shared.Interactive, c.interactive);
+    EXPECT_EQ(Shared.OutFileName, c.outFileName);
+    EXPECT_FALSE(Shared.OutAttrSaved);
+    if (!c.interactive) {
+      EXPECT_EQ(Shared.NewFamily, c.newFamily);
+    }
+    EXPECT_EQ(Row(5), "");  // no prompt
+  }
+}
+
+TEST_F(CommandLine, StarIsTheInputFileAsTyped) {
+  ASSERT_EQ(Run({"a.ttf", "*"}, {'y'}), 0);
+  EXPECT_EQ(Shared.OutFileName, "A.TTF");
+  EXPECT_EQ(Shared.OutFilePath, "a.ttf");  // file access keeps the case
+  EXPECT_EQ(Row(5), "A.TTF already exists.  Do you want to reuse it? (y/n) y");
+}
+
+struct NameCase {
+  std::vector<std::string> words;
+  const char* newFamily;  // nullptr: refused with `message`
+  const char* message;
+};
+
+TEST_F(CommandLine, FamilyNameQuotationRules) {
+  const std::vector<NameCase> cases = {
+      {{"'Park", "Avenue'"}, "Park Avenue", nullptr},
+      {{"'Park"}, nullptr, "Argument list contains unmatched single quotation mark."},
+      {{"Bob''s", "Font"}, "Bob's Font", nullptr},
+      {{"x''''y"}, "x'y", nullptr},
+      {{"\"'Hi'\""}, "'Hi'", nullptr},  // double outside single: only the double pair goes
+      {{"'\"Hi\"'"}, "Hi", nullptr},    // single outside double: both go
+      {{"'"}, "", nullptr},
+      {{"\""}, "", nullptr},
+      {{"\"Park"}, nullptr, "Argument list contains unmatched double quotation mark."},
+      {{"'\"Hi'"}, nullptr, "Argument list contains unmatched double quotation mark."},
+      {{"Park'"}, "Park'", nullptr},  // only a leading mark must be matched
+      {{"Park Avenue"}, "Park Avenue", nullptr},
+      {{"Park   Avenue", "\tSans\n"}, "Park Avenue Sans", nullptr},
+      {{"caf\xc3\xa9"}, "caf\x82", nullptr},
+      {{"Sans\xe4\xb8\xad"}, nullptr,
+       "Argument list contains a character that code page 437 can't hold (U+4E2D)."},
+      {{"Sans\xff"}, nullptr, "Argument list contains text that is not valid UTF-8."},
+  };
+  for (const NameCase& c : cases) {
+    std::vector<std::string> args = {"a.ttf", "c.ttf"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    if (c.newFamily != nullptr) {
+      ASSERT_EQ(Run(args), 0);
+      EXPECT_FALSE(Shared.Interactive);
+      EXPECT_EQ(Shared.NewFamily, c.newFamily);
+    } else {
+      EXPECT_EQ(Run(args), 1);
+      EXPECT_EQ(Row(5), c.message);
+    }
+  }
+}
+
+TEST_F(CommandLine, MissingInputFile) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"nofile.ttf", "Can't find file NOFILE.TTF."},
+      {"subdir", "Can't find file SUBDIR."},
+      {"A.TTF", "Can't find file A.TTF."},  // names are case-sensitive here
+      {"sub\xe4\xb8\xad.ttf", "Can't find file SUB?.TTF."},
+  };
+  for (const auto& [name, message] : cases) {
+    EXPECT_EQ(Run({name, "b.ttf", "Name"}), 1) << name;
+    EXPECT_EQ(Row(5), message);
+    EXPECT_EQ(Row(6), "");
+  }
+}
+
+struct PromptCase {
+  std::vector<int> keys;
+  int exitCode;
+  const char* echo;
+};
+
+TEST_F(CommandLine, ReusePromptTakesOnlyYesOrNo) {
+  const std::string prompt = "B.TTF already exists.  Do you want to reuse it? (y/n) ";
+  const std::vector<PromptCase> cases = {
+      {{'y'}, 0, "y"},
+      {{'Y'}, 0, "Y"},
+      {{'n'}, 1, "n"},
+      {{'N'}, 1, "N"},
+      {{'a', 13, 27, ' ', 0, 0x48, 'Y'}, 0, "Y"},  // ignored keys leave no trace
+      {{0, 'y'}, 0, "y"},  // the scan code after the 0 is tested like a character
+      {{'q'}, 1, "n"},     // no more keys: taken as "n"
+      {{}, 1, "n"},
+  };
+  ASSERT_EQ(chmod("b.ttf", 0444), 0);
+  for (const PromptCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    EXPECT_EQ(Run({"a.ttf", "b.ttf"}, c.keys), c.exitCode);
+    EXPECT_EQ(Row(5), prompt + c.echo);
+    EXPECT_EQ(Row(6), "");
+    EXPECT_EQ(MemoryConsole().row, 6);
+    EXPECT_EQ(MemoryConsole().col, 1);
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(Shared.OutAttrSaved);
+      EXPECT_EQ(Shared.OutFileAttr, 0444u);
+    }
+    struct stat st;
+    ASSERT_EQ(stat("b.ttf", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);  // nothing changes before the write
+  }
+}
+
+TEST_F(CommandLine, InterruptAtTheReusePrompt) {
+  EXPECT_EQ(Run({"a.ttf", "b.ttf"}, {'x', kScriptInterrupt, 'y'}), 255);
+  EXPECT_EQ(Row(5), "B.TTF already exists.  Do you want to reuse it? (y/n) ^C");
+}
+
+TEST_F(CommandLine, OversizedArgumentsAreCutNotOverflowed) {
+  const std::string longName(10000, 'x');
+  EXPECT_EQ(Run({longName}), 1);
+  EXPECT_EQ(Row(5) + Row(6) + Row(7) + Row(8),
+            ("Can't find file " + std::string(255, 'X')).substr(0, 255));
+
+  ASSERT_EQ(Run({"a.ttf", "c.ttf", longName}), 0);
+  EXPECT_EQ(Shared.NewFamily, std::string(255, 'x'));
+
+  std::vector<std::string> many = {"a.ttf", "c.ttf"};
+  for (int i = 0; i < 1000; ++i) many.push_back("w");
+  ASSERT_EQ(Run(many), 0);
+  EXPECT_EQ(Shared.NewFamily.size(), 255u);
+  EXPECT_EQ(Shared.NewFamily.substr(0, 5), "w w w");
+}
+
+TEST(UpperCaseTest, OnlyAsciiLettersChange) {
+  std::string s = "font-\x82\xE1.ttf";
+  UpperCase(s);
+  EXPECT_EQ(s, "FONT-\x82\xE1.TTF");
+}
+
+}  // namespace

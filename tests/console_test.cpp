@@ -1,0 +1,204 @@
+// The console text service on its in-memory screen, and the code page 437 text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+
+namespace {
+
+std::vector<int> Keys(const std::string& typed) {
+  std::vector<int> keys;
+  for (char c : typed) keys.push_back(static_cast<uint8_t>(c));
+  return keys;
+}
+
+TEST(MemoryScreen, WritesWrapAndScrollAsOnAPcScreen) {
+  StartMemoryConsole(0x07, {});
+  SetTextAttr(0x1E);
+  GotoXY(79, 1);
+  WriteText(Channel::ScreenOut, "abc");  // wraps after column 80
+  EXPECT_EQ(MemoryRowText(1).substr(78), "ab");
+  EXPECT_EQ(MemoryRowText(2).substr(0, 2), "c ");
+  EXPECT_EQ(MemoryConsole().cells[1][0].attr, 0x1E);
+  EXPECT_EQ(MemoryConsole().cells[1][1].attr, 0x07);
+
+  WriteText(Channel::Output, "\rX\b\b\bY\a");  // CR, then backspace stops at column 1
+  EXPECT_EQ(MemoryRowText(2).substr(0, 2), "Y ");
+  EXPECT_EQ(MemoryConsole().bells, 1);
+
+  GotoXY(1, 25);
+  WriteText(Channel::ScreenOut, "last\r\nnew");  // line feed on row 25 scrolls
+  EXPECT_EQ(MemoryRowText(24).substr(0, 4), "last");
+  EXPECT_EQ(MemoryRowText(25).substr(0, 4), "new ");
+  EXPECT_EQ(MemoryRowText(1).substr(0, 2), "Y ");  // old row 2 moved up
+  EXPECT_EQ(MemoryConsole().row, 25);
+}
+
+TEST(MemoryScreen, ClearFillsInTheCurrentAttributeAndHomesTheCursor) {
+  StartMemoryConsole(0x07, {});
+  WriteText(Channel::ScreenOut, "text");
+  SetTextAttr(0x1F);
+  ClearScreen();
+  for (int r = 1; r <= kScreenRows; ++r) {
+    EXPECT_EQ(MemoryRowText(r), std::string(kScreenColumns, ' '));
+    EXPECT_EQ(MemoryConsole().cells[r - 1][kScreenColumns - 1].attr, 0x1F);
+  }
+  EXPECT_EQ(MemoryConsole().col, 1);
+  EXPECT_EQ(MemoryConsole().row, 1);
+}
+
+TEST(MemoryScreen, OutputAttachedToStandardOutputLeavesTheScreen) {
+  StartMemoryConsole(0x07, {});
+  AttachOutputToStandardOutput();
+  WriteLine(Channel::Output, "listed");
+  WriteText(Channel::ScreenOut, "shown");
+  EXPECT_EQ(MemoryConsole().standardOutput, "listed\r\n");
+  EXPECT_EQ(MemoryRowText(1).substr(0, 6), "shown ");
+}
+
+struct LineCase {
+  const char* name;
+  std::vector<int> keys;
+  std::string first;   // the first line read
+  std::string second;  // the line read after it
+};
+
+TEST(LineInput, EditingKeys) {
+  const std::vector<int> kEnter = {13};
+  auto join = [](std::vector<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const std::vector<LineCase> cases = {
+      {"plain", join({Keys("Park"), kEnter}), "Park", ""},
+      {"backspace", join({Keys("Parx"), {8}, Keys("k"), kEnter}), "Park", ""},
+      {"Ctrl-S as backspace", join({Keys("Parx"), {0x13}, Keys("k"), kEnter}), "Park", ""},
+      {"backspace on empty line", join({{8, 8}, Keys("a"), kEnter}), "a", ""},
+      {"Esc clears", join({Keys("wrong"), {27}, Keys("Right"), kEnter}), "Right", ""},
+      {"Ctrl-A clears", join({Keys("wrong"), {1}, kEnter}), "", ""},
+      {"Ctrl-F brings back the rest",
+       join({Keys("Park Avenue"), kEnter, Keys("Dark"), {6}, kEnter}), "Park Avenue",
+       "Dark Avenue"},
+      {"Ctrl-D brings back one",
+       join({Keys("abc"), kEnter, {4, 4}, Keys("x"), kEnter}), "abc", "abx"},
+      {"Ctrl-F past the end adds nothing",
+       join({Keys("ab"), kEnter, Keys("abcd"), {6}, kEnter}), "ab", "abcd"},
+      {"other controls and extended keys ignored",
+       join({Keys("a"), {0x1A, 9, 0, 0x48, 0, 0x3D}, Keys("b"), kEnter}), "ab", ""},
+      {"8-bit characters taken", join({{0x82, 0xE1}, kEnter}), "\x82\xE1", ""},
+      {"end of input ends the line", Keys("cut"), "cut", ""},
+  };
+  for (const LineCase& c : cases) {
+    StartMemoryConsole(0x07, c.keys);
+    EXPECT_EQ(ReadLine(), c.first) << c.name;
+    EXPECT_EQ(ReadLine(), c.second) << c.name;
+  }
+}
+
+TEST(LineInput, HoldsAtMost126Characters) {
+  std::vector<int> keys(200, 'x');
+  keys.push_back(13);
+  StartMemoryConsole(0x07, keys);
+  EXPECT_EQ(ReadLine(), std::string(kLineInputMax, 'x'));
+}
+
+TEST(LineInput, EchoesAtTheCursorAndEndsWithALineEnd) {
+  StartMemoryConsole(0x07, {'a', 'b', 'c', 8, 13});
+  SetTextAttr(0x70);
+  GotoXY(20, 16);
+  ReadLine();
+  EXPECT_EQ(MemoryRowText(16).substr(19, 4), "ab  ");
+  EXPECT_EQ(MemoryConsole().cells[15][19].attr, 0x70);
+  EXPECT_EQ(MemoryConsole().row, 17);
+  EXPECT_EQ(MemoryConsole().col, 1);
+}
+
+TEST(Keyboard, PeekLeavesTheKeyForTheLineInput) {
+  StartMemoryConsole(0x07, {'P', 'a', 13});
+  int ch = 0;
+  bool extended = true;
+  ASSERT_TRUE(PeekKey(ch, extended));
+  EXPECT_EQ(ch, 'P');
+  EXPECT_FALSE(extended);
+  ASSERT_TRUE(PeekKey(ch, extended));  // still there
+  EXPECT_EQ(ch, 'P');
+  EXPECT_EQ(ReadLine(), "Pa");
+}
+
+TEST(Keyboard, PeekReportsExtendedKeysByScanCode) {
+  StartMemoryConsole(0x07, {0, 0x44, 'D'});
+  int ch = 0;
+  bool extended = false;
+  ASSERT_TRUE(PeekKey(ch, extended));
+  EXPECT_EQ(ch, 0x44);
+  EXPECT_TRUE(extended);
+  EXPECT_EQ(ReadKey(), 0);
+  // The scan code left pending counts as an extended key, even though it
+  // equals the letter D.
+  ASSERT_TRUE(PeekKey(ch, extended));
+  EXPECT_EQ(ch, 0x44);
+  EXPECT_TRUE(extended);
+  EXPECT_EQ(ReadKey(), 0x44);
+  ASSERT_TRUE(PeekKey(ch, extended));
+  EXPECT_EQ(ch, 'D');
+  EXPECT_FALSE(extended);
+  EXPECT_EQ(ReadKey(), 'D');
+  EXPECT_FALSE(PeekKey(ch, extended));
+  EXPECT_EQ(ReadKey(), kKeyEndOfInput);
+}
+
+TEST(Interrupt, ActedOnAtTheNextKeyRead) {
+  StartMemoryConsole(0x07, {'a', kScriptInterrupt, 'b'});
+  EXPECT_EQ(ReadKey(), 'a');
+  try {
+    ReadKey();
+    FAIL() << "the interrupt did not end the process";
+  } catch (const ProcessEnded& e) {
+    EXPECT_EQ(e.code, 255);
+  }
+  EXPECT_EQ(MemoryRowText(1).substr(0, 3), "^C ");
+  EXPECT_EQ(MemoryConsole().row, 2);
+}
+
+TEST(Interrupt, ActedOnAtTheNextWrite) {
+  StartMemoryConsole(0x07, {});
+  RaiseInterrupt();
+  try {
+    WriteText(Channel::ScreenOut, "never shown");
+    FAIL() << "the interrupt did not end the process";
+  } catch (const ProcessEnded& e) {
+    EXPECT_EQ(e.code, 255);
+  }
+  EXPECT_EQ(MemoryRowText(1).substr(0, 3), "^C ");
+}
+
+TEST(CodePage437, ToUtf8KeepsOnlyTheFourControls) {
+  EXPECT_EQ(Cp437ToUtf8("Az\r\n\b\a"), "Az\r\n\b\a");
+  // Escape and the other controls become their pictures, so text from a font
+  // can never drive the terminal.
+  EXPECT_EQ(Cp437ToUtf8("\x1b[2J"), "\xe2\x86\x90[2J");
+  EXPECT_EQ(Cp437ToUtf8("\x01\x7f"), "\xe2\x98\xba\xe2\x8c\x82");
+  EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
+  EXPECT_EQ(Cp437ToUtf8("\x82\xE1\xFF"), "\xc3\xa9\xc3\x9f\xc2\xa0");
+}
+
+TEST(CodePage437, UnicodeRoundTripOfTheUpperHalf) {
+  for (int b = 0x80; b < 0x100; ++b) {
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << b;
+  }
+  EXPECT_EQ(UnicodeToCp437(U'A'), 'A');
+  EXPECT_EQ(UnicodeToCp437(0x4E2D), -1);
+}
+
+TEST(CodePage437, ShownTextMarksWhatTheCodePageLacks) {
+  EXPECT_EQ(Utf8ToCp437Shown("caf\xc3\xa9"), "caf\x82");
+  EXPECT_EQ(Utf8ToCp437Shown("\xe4\xb8\xad.ttf"), "?.ttf");
+  EXPECT_EQ(Utf8ToCp437Shown("\xff\xc3"), "??");
+  EXPECT_EQ(Utf8ToCp437Shown("\xed\xa0\x80"), "?");  // a surrogate is not a character
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Key decoding against the sequences real terminals send.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+
+namespace {
+
+struct KeyCase {
+  const char* terminal;
+  std::string bytes;
+  std::vector<int> codes;  // as a PC keyboard reports them: 0 then the scan code
+};
+
+std::vector<int> Codes(const std::string& bytes) {
+  std::vector<int> out;
+  for (const KeyCode& k : DecodeKeyBytes(bytes)) out.push_back(k.code);
+  return out;
+}
+
+TEST(KeyDecoder, MapsTerminalSequencesToPcCodes) {
+  const std::vector<KeyCase> cases = {
+      {"plain", "a", {'a'}},
+      {"plain", "~!", {'~', '!'}},
+      {"CR", "\r", {13}},
+      {"LF", "\n", {13}},
+      {"DEL as backspace", "\x7f", {8}},
+      {"BS", "\x08", {8}},
+      {"Ctrl-D", "\x04", {4}},
+      {"lone Esc", "\x1b", {27}},
+      {"Esc then a key", "\x1b" "a", {27, 'a'}},
+      {"two Escs", "\x1b\x1b", {27, 27}},
+      {"xterm Up", "\x1b[A", {0, 0x48}},
+      {"xterm Down", "\x1b[B", {0, 0x50}},
+      {"xterm Right", "\x1b[C", {0, 0x4D}},
+      {"xterm Left", "\x1b[D", {0, 0x4B}},
+      {"xterm app Up", "\x1bOA", {0, 0x48}},
+      {"xterm app Down", "\x1bOB", {0, 0x50}},
+      {"xterm Home", "\x1b[H", {0, 0x47}},
+      {"xterm End", "\x1b[F", {0, 0x4F}},
+      {"xterm app Home", "\x1bOH", {0, 0x47}},
+      {"VT220 Home", "\x1b[1~", {0, 0x47}},
+      {"VT220 Insert", "\x1b[2~", {0, 0x52}},
+      {"VT220 Delete", "\x1b[3~", {0, 0x53}},
+      {"VT220 End", "\x1b[4~", {0, 0x4F}},
+      {"VT220 PgUp", "\x1b[5~", {0, 0x49}},
+      {"VT220 PgDn", "\x1b[6~", {0, 0x51}},
+      {"rxvt Home", "\x1b[7~", {0, 0x47}},
+      {"rxvt End", "\x1b[8~", {0, 0x4F}},
+      {"xterm F1", "\x1bOP", {0, 0x3B}},
+      {"xterm F3", "\x1bOR", {0, 0x3D}},
+      {"xterm F4", "\x1bOS", {0, 0x3E}},
+      {"VT220 F1", "\x1b[11~", {0, 0x3B}},
+      {"VT220 F3", "\x1b[13~", {0, 0x3D}},
+      {"VT220 F5", "\x1b[15~", {0, 0x3F}},
+      {"VT220 F6", "\x1b[17~", {0, 0x40}},
+      {"VT220 F10", "\x1b[21~", {0, 0x44}},
+      {"VT220 F11", "\x1b[23~", {0, 0x85}},
+      {"VT220 F12", "\x1b[24~", {0, 0x86}},
+      {"Linux console F1", "\x1b[[A", {0, 0x3B}},
+      {"Linux console F3", "\x1b[[C", {0, 0x3D}},
+      {"Linux console F5", "\x1b[[E", {0, 0x3F}},
+      {"Shift-Tab", "\x1b[Z", {0, 0x0F}},
+      {"keys in a row", "\x1b[6~q\x1b[5~", {0, 0x51, 'q', 0, 0x49}},
+      {"modified arrow is swallowed", "\x1b[1;5A" "x", {'x'}},
+      {"unknown tilde key is swallowed", "\x1b[99~" "x", {'x'}},
+      {"mouse report is swallowed", "\x1b[<0;10;5M" "x", {'x'}},
+      {"cut sequence is swallowed", "\x1b[1", {}},
+      {"UTF-8 e-acute", "\xc3\xa9", {0x82}},
+      {"UTF-8 box corner", "\xe2\x95\x94", {0xC9}},
+      {"UTF-8 outside the code page", "\xe4\xb8\xad" "a", {'a'}},
+      {"UTF-8 of a control picture", "\xe2\x98\xba", {}},
+      {"stray continuation byte", "\x80" "a", {'a'}},
+      {"cut UTF-8", "\xc3" "a", {'a'}},
+      {"NUL never starts an extended key", std::string("\0a", 2), {'a'}},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(Codes(c.bytes), c.codes) << c.terminal;
+  }
+}
+
+TEST(KeyDecoder, ScanCodesAreMarked) {
+  const std::vector<KeyCode> codes = DecodeKeyBytes("\x1b[6~Q");
+  ASSERT_EQ(codes.size(), 3u);
+  EXPECT_FALSE(codes[0].scan);
+  EXPECT_TRUE(codes[1].scan);
+  EXPECT_FALSE(codes[2].scan);  // the letter Q has the code of PgDn's scan code
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfASequence) {
+  EXPECT_EQ(KeySequenceLength(""), 0u);
+  EXPECT_EQ(KeySequenceLength("\x1b"), 0u);
+  EXPECT_EQ(KeySequenceLength("\x1b["), 0u);
+  EXPECT_EQ(KeySequenceLength("\x1b[2"), 0u);
+  EXPECT_EQ(KeySequenceLength("\x1b[["), 0u);
+  EXPECT_EQ(KeySequenceLength("\xe2\x95"), 0u);
+  EXPECT_EQ(KeySequenceLength("\x1b[24~x"), 5u);
+  EXPECT_EQ(KeySequenceLength("\x1bx"), 1u);
+  EXPECT_EQ(KeySequenceLength("ab"), 1u);
+  // A run of parameters that never ends is cut rather than waited for.
+  EXPECT_GT(KeySequenceLength("\x1b[" + std::string(40, '1')), 0u);
+}
+
+}  // namespace
