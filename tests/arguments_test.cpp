@@ -35,16 +35,19 @@ class CommandLine : public ::testing::Test {
     ASSERT_EQ(std::system(("rm -rf " + dir_).c_str()), 0);
   }
 
-  // Runs the program on the memory screen; the exit code it ends with.
+  // Runs the command-line stage on the memory screen: the exit code it ends
+  // the process with, or 0 when it hands on to the font stages.
   static int Run(const std::vector<std::string>& args, const std::vector<int>& keys = {}) {
     StartMemoryConsole(0x07, keys);
+    Shared = RunValues();
+    Shared.Arguments = args;
+    SetColors(-1, -1);
     try {
-      RunGlyphtag(args);
+      ParseArguments();
     } catch (const ProcessEnded& e) {
       return e.code;
     }
-    ADD_FAILURE() << "the run did not end the process";
-    return -1;
+    return 0;
   }
 
   static std::string Row(int row) {

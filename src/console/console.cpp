@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "console/keys.h"
+#include "run/files.h"
 
 namespace {
 
@@ -273,6 +274,16 @@ void WriteMemory(std::string_view text) {
   }
 }
 
+void Append(std::string& line, char c, size_t visibleWidth) {
+  line += c;
+  if (line.size() <= visibleWidth) WriteText(Channel::ScreenOut, std::string_view(&c, 1));
+}
+
+void EraseLast(std::string& line, size_t visibleWidth) {
+  if (line.size() <= visibleWidth) WriteText(Channel::ScreenOut, "\b \b");
+  line.pop_back();
+}
+
 }  // namespace
 
 void StartTerminalConsole() {
@@ -288,8 +299,10 @@ void StartTerminalConsole() {
   sa.sa_handler = OnTermination;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
-  // A closed pipe on a channel shows as a failed write, not a killed process.
+  // A closed pipe or a file-size limit shows as a failed write, not a killed
+  // process, so the run can report it and leave every file as it was.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void StartMemoryConsole(uint8_t attr, std::vector<int> keys) {
@@ -344,24 +357,22 @@ void GotoXY(int col, int row) {
   }
 }
 
-void WriteText(Channel channel, std::string_view text) {
+int WriteText(Channel channel, std::string_view text) {
   ActOnInterrupt();
-  if (channel == Channel::Output && outputToStandardOutput) {
-    WriteStandardOutput(text);
-    return;
-  }
+  if (channel == Channel::Output && outputToStandardOutput) return WriteStandardOutput(text);
   if (backEnd == BackEnd::Memory) {
     WriteMemory(text);
-    return;
+    return 0;
   }
   DrawAttr();
   pending += Cp437ToUtf8(text);
   if (pending.size() > kFlushThreshold) FlushScreen();
+  return 0;
 }
 
-void WriteLine(Channel channel, std::string_view text) {
-  WriteText(channel, text);
-  WriteText(channel, "\r\n");
+int WriteLine(Channel channel, std::string_view text) {
+  if (const int err = WriteText(channel, text)) return err;
+  return WriteText(channel, "\r\n");
 }
 
 void FlushChannel(Channel) {
@@ -386,16 +397,7 @@ int WriteStandardOutput(std::string_view text) {
   }
   FlushScreen();  // keep the screen and a shared terminal in order
   const std::string bytes = Cp437ToUtf8(text);
-  const char* data = bytes.data();
-  size_t size = bytes.size();
-  while (size > 0) {
-    const ssize_t n = write(STDOUT_FILENO, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return 0;
+  return WriteFully(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 int ReadKey() {
@@ -418,36 +420,27 @@ bool PeekKey(int& ch, bool& extended) {
   return true;
 }
 
-std::string ReadLine() {
+std::string ReadLine(size_t visibleWidth) {
   std::string line;
-  const auto echo = [](std::string_view s) { WriteText(Channel::ScreenOut, s); };
   for (;;) {
     const int k = ReadKey();
     if (k == kKeyEndOfInput) break;
     if (k == 0) {
       ReadKey();  // the scan code of an extended key: ignored
     } else if (k == kKeyEnter) {
-      echo("\r\n");
+      WriteText(Channel::ScreenOut, "\r\n");
       break;
     } else if (k == kKeyBackspace || k == 0x13) {  // Ctrl-S
-      if (!line.empty()) {
-        line.pop_back();
-        echo("\b \b");
-      }
+      if (!line.empty()) EraseLast(line, visibleWidth);
     } else if (k == kKeyEsc || k == 0x01) {  // Ctrl-A
-      while (!line.empty()) {
-        line.pop_back();
-        echo("\b \b");
-      }
+      while (!line.empty()) EraseLast(line, visibleWidth);
     } else if (k == 0x04 || k == 0x06) {  // Ctrl-D one character, Ctrl-F the rest
       do {
         if (line.size() >= lastLine.size() || line.size() >= kLineInputMax) break;
-        line += lastLine[line.size()];
-        echo(std::string_view(&line.back(), 1));
+        Append(line, lastLine[line.size()], visibleWidth);
       } while (k == 0x06);
     } else if (k >= 0x20 && line.size() < kLineInputMax) {
-      line += static_cast<char>(k);
-      echo(std::string_view(&line.back(), 1));
+      Append(line, static_cast<char>(k), visibleWidth);
     }
   }
   lastLine = line;

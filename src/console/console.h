@@ -49,8 +49,10 @@ uint8_t TextAttr();
 void SetTextAttr(uint8_t attr);
 void ClearScreen();
 void GotoXY(int col, int row);
-void WriteText(Channel channel, std::string_view text);
-void WriteLine(Channel channel, std::string_view text = {});
+// 0, or the error code of a failed write to standard output (the screen
+// itself cannot fail the run).
+int WriteText(Channel channel, std::string_view text);
+int WriteLine(Channel channel, std::string_view text = {});
 void FlushChannel(Channel channel);
 void CloseChannel(Channel channel);
 // The full-screen parts need a terminal even when standard error is redirected.
@@ -64,7 +66,9 @@ int WriteStandardOutput(std::string_view text);
 // Keyboard.
 int ReadKey();
 bool PeekKey(int& ch, bool& extended);  // false: no keyboard, or its input ended
-std::string ReadLine();
+// Echo stops after `visibleWidth` characters (the rest is still taken), so a
+// long line cannot run over what is drawn beside it.
+std::string ReadLine(size_t visibleWidth = kLineInputMax);
 
 // Interrupt: the signal handler only raises the flag; the service acts on it.
 void RaiseInterrupt();

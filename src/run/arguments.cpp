@@ -1,6 +1,7 @@
 // Command-line processing: modes, banner, reuse prompt and the family name.
 #include "run/arguments.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "console/console.h"
@@ -116,7 +117,9 @@ void WriteBanner() {
 }
 
 void ParseArguments() {
-  const std::vector<std::string>& args = Shared.Arguments;
+  // The shell may pass empty words; a command tail never has them.
+  std::vector<std::string>& args = Shared.Arguments;
+  args.erase(std::remove(args.begin(), args.end(), std::string()), args.end());
   size_t n = args.size();
   if (n == 0 || args[0] == "/?" || args[0] == "?") ShowHelp();
 

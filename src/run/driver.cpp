@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "image/image.h"
 #include "run/arguments.h"
+#include "truetype/truetype.h"
 
 RunValues Shared;
 
@@ -60,15 +62,20 @@ void RunTimeError(int code, std::string_view place) {
 
 void RunGlyphtag(const std::vector<std::string>& arguments) {
   Shared = RunValues();
-  for (const std::string& word : arguments) {
-    if (!word.empty()) Shared.Arguments.push_back(word);
-  }
+  Font = FontValues();
+  ReleaseImage();  // a fresh store for each run (tests make many in one process)
+  Shared.Arguments = arguments;
   Shared.SavedAttr = TextAttr();
   uint8_t colors[4];
   for (size_t i = 0; i < 4; ++i) colors[i] = ColorBlock[kColorMarkerSize + i];
   ApplyColorBytes(colors);
 
   ParseArguments();
+  LoadFont();
+  CheckRequiredTables();
+  LocateNamingTable();
+  FindNameRecords();
+  ObtainNewNames();
 
   CloseChannel(Channel::ScreenOut);
   SetTextAttr(Shared.SavedAttr);

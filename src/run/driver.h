@@ -28,7 +28,11 @@ struct RunValues {
   bool Interactive = false;
   uint32_t OutFileAttr = 0;
   bool OutAttrSaved = false;
+  // The new names as 8-bit text: the family from the command line or the
+  // editor, the other two derived or edited.
   ShortString NewFamily;
+  ShortString NewStyle;
+  ShortString NewFull;
 };
 extern RunValues Shared;
 

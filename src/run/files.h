@@ -1,11 +1,40 @@
 // The file layer: the only code that asks the operating system about files.
+// Every call that can fail returns 0 or an error code, as a PC reports it:
+// errno values, with the critical device errors mapped to 150 + n.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // True when the path names something that is not a directory.
 bool FileExists(const std::string& path);
 
 // The permission bits of a file (the attribute word), or 0 when they cannot be had.
 uint32_t FileAttributes(const std::string& path);
+
+struct FileHandle {
+  int fd = -1;
+};
+
+int OpenForReading(const std::string& path, FileHandle& file);
+int QueryFileSize(FileHandle file, int64_t& size);
+// One read request; `got` may come back smaller than `size` at the end of the file.
+int ReadPiece(FileHandle file, uint8_t* into, size_t size, size_t& got);
+int SeekToStart(FileHandle file);
+int CloseFile(FileHandle& file);
+
+// Writes all bytes, one request after another; a write that stores fewer
+// bytes than asked (a full disk, a file-size limit) gives 101.
+int WriteFully(int fd, const uint8_t* data, size_t size);
+
+// The error code a PC program sees for an errno value.
+int PcErrorCode(int errnoValue);
+
+// What tests watch and break in the file layer.
+struct FileLayerProbe {
+  std::vector<size_t> readRequests;  // the size asked by each read request
+  int shortReadAt = -1;              // this read request (0-based) delivers a byte less
+};
+extern FileLayerProbe FileProbe;

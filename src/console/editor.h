@@ -1,0 +1,15 @@
+// The name editor: the names found, three fields for the new ones, F10 to
+// write the font, F3 to leave without writing.
+#pragma once
+
+#include "run/driver.h"
+
+constexpr int kFamilyRow = 16;
+constexpr int kStyleRow = 18;
+constexpr int kFullRow = 20;
+constexpr int kValueColumn = 20;
+constexpr int kFieldWidth = 58;
+
+// Returns after F10 with Shared.NewFamily, NewStyle and NewFull set; ends the
+// process with exit code 0 after F3 or when no key will come.
+void EditNames(const ShortString& family, const ShortString& style, const ShortString& full);

@@ -1,0 +1,182 @@
+// The font image store: one flat allocation standing for the ten blocks.
+#include "image/image.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int32_t ImageMemoryAvailable = kImageMaxSize;
+
+namespace {
+
+uint8_t* image = nullptr;
+bool allocated = false;
+int32_t capacity = 0;
+int32_t loadedSize = 0;
+
+}  // namespace
+
+bool AllocateImage(int32_t size, uint16_t& status) {
+  if (allocated) {
+    status = kImageAlreadyAllocated;
+    return false;
+  }
+  if (size > kImageMaxSize) {
+    status = kImageNoMemory;
+    return false;
+  }
+  if (size > 0) {
+    image = size <= ImageMemoryAvailable
+                ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1))
+                : nullptr;
+    if (image == nullptr) {
+      status = kImageNoMemory;
+      ReleaseImage();
+      return false;
+    }
+    allocated = true;
+  }
+  capacity = size;
+  status = 0;
+  return true;
+}
+
+int32_t LoadImage(FileHandle file, bool allowPartial, uint16_t& status) {
+  loadedSize = 0;
+  int64_t fileSize = 0;
+  if (const int err = QueryFileSize(file, fileSize)) {
+    status = static_cast<uint16_t>(err);
+    return 0;
+  }
+  int32_t n;
+  if (allocated) {
+    n = fileSize > capacity ? capacity : static_cast<int32_t>(fileSize);
+    if (fileSize > capacity) {
+      status = kImageFileTooLarge;
+      if (!allowPartial) return 0;
+    }
+  } else {
+    if (fileSize > kImageMaxSize) {
+      status = kImageNoMemory;
+      return 0;
+    }
+    n = static_cast<int32_t>(fileSize);
+    if (!AllocateImage(n, status)) return 0;
+  }
+  // One read request per block, as the store was built of 65,000-byte blocks.
+  for (int32_t done = 0; done < n;) {
+    const int32_t piece = n - done < kImageBlockSize ? n - done : kImageBlockSize;
+    size_t got = 0;
+    int err = ReadPiece(file, image + done, static_cast<size_t>(piece), got);
+    if (err == 0 && got < static_cast<size_t>(piece)) err = kImageShortRead;
+    status = static_cast<uint16_t>(err);
+    if (err != 0) {
+      ReleaseImage();
+      return 0;
+    }
+    done += piece;
+  }
+  status = static_cast<uint16_t>(SeekToStart(file));
+  if (status != 0) {
+    ReleaseImage();
+    return 0;
+  }
+  // The bytes past the file are read as padding and as tags of short files.
+  if (allocated) std::memset(image + n, 0, static_cast<size_t>(capacity - n));
+  loadedSize = n;
+  return n;
+}
+
+void ReleaseImage() {
+  std::free(image);
+  image = nullptr;
+  allocated = false;
+  capacity = 0;
+}
+
+const uint8_t* ImageAt(int32_t offset) {
+  return offset < 0 || offset >= capacity ? nullptr : image + offset;
+}
+
+int32_t ImageCapacity() { return capacity; }
+int32_t ImageLoadedSize() { return loadedSize; }
+bool ImageAllocated() { return allocated; }
+
+bool ImageHolds(int64_t offset, int64_t length) {
+  return offset >= 0 && length >= 0 && offset <= capacity && length <= capacity - offset;
+}
+
+bool ReadU16(int32_t offset, uint16_t& value) {
+  if (!ImageHolds(offset, 2)) return false;
+  value = static_cast<uint16_t>((image[offset] << 8) | image[offset + 1]);
+  return true;
+}
+
+bool ReadU32(int32_t offset, uint32_t& value) {
+  if (!ImageHolds(offset, 4)) return false;
+  value = (uint32_t{image[offset]} << 24) | (uint32_t{image[offset + 1]} << 16) |
+          (uint32_t{image[offset + 2]} << 8) | uint32_t{image[offset + 3]};
+  return true;
+}
+
+bool WriteU16(int32_t offset, uint16_t value) {
+  if (!ImageHolds(offset, 2)) return false;
+  image[offset] = static_cast<uint8_t>(value >> 8);
+  image[offset + 1] = static_cast<uint8_t>(value);
+  return true;
+}
+
+bool WriteU32(int32_t offset, uint32_t value) {
+  if (!ImageHolds(offset, 4)) return false;
+  for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  return true;
+}
+
+bool ReadImageBytes(int32_t offset, int32_t length, uint8_t* into) {
+  if (!ImageHolds(offset, length)) return false;
+  if (length > 0) std::memcpy(into, image + offset, static_cast<size_t>(length));
+  return true;
+}
+
+bool WriteImageBytes(int32_t offset, const uint8_t* from, int32_t length) {
+  if (!ImageHolds(offset, length)) return false;
+  if (length > 0) std::memcpy(image + offset, from, static_cast<size_t>(length));
+  return true;
+}
+
+bool FillImage(int32_t offset, int32_t length, uint8_t value) {
+  if (!ImageHolds(offset, length)) return false;
+  if (length > 0) std::memset(image + offset, value, static_cast<size_t>(length));
+  return true;
+}
+
+bool MoveImageBytes(int32_t to, int32_t from, int32_t length) {
+  if (!ImageHolds(to, length) || !ImageHolds(from, length)) return false;
+  if (length > 0) std::memmove(image + to, image + from, static_cast<size_t>(length));
+  return true;
+}
+
+bool GrowImage(int32_t size) {
+  if (size <= capacity) return true;
+  if (size > kImageMaxSize || size > ImageMemoryAvailable) return false;
+  auto* grown = static_cast<uint8_t*>(std::realloc(image, static_cast<size_t>(size)));
+  if (grown == nullptr) return false;
+  std::memset(grown + capacity, 0, static_cast<size_t>(size - capacity));
+  image = grown;
+  capacity = size;
+  allocated = true;
+  return true;
+}
+
+bool ImageChecksum(int32_t offset, int32_t length, uint32_t& sum) {
+  if (!ImageHolds(offset, length)) return false;
+  sum = 0;
+  int32_t i = 0;
+  for (; length - i >= 4; i += 4) {
+    const uint8_t* p = image + offset + i;
+    sum += (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  }
+  uint32_t last = 0;
+  for (int32_t k = 0; i + k < length; ++k) last |= uint32_t{image[offset + i + k]} << (24 - 8 * k);
+  sum += last;
+  return true;
+}

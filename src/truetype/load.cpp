@@ -1,0 +1,86 @@
+// Loading the font into the image and the check for the required tables.
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "image/image.h"
+#include "run/files.h"
+#include "truetype/truetype.h"
+
+FontValues Font;
+
+namespace {
+
+const char kRequiredTags[kRequiredTableCount][5] = {
+    "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "OS/2"};
+
+void WriteUnableToProcess() {
+  WriteLine(Channel::ScreenOut, "Unable to process " + Shared.InFileName + ".");
+}
+
+}  // namespace
+
+void RejectDamagedFont(const char* what) {
+  WriteUnableToProcess();
+  Shared.ErrorMessage = what;
+  ErrorExit();
+}
+
+void LoadFont() {
+  FileHandle file;
+  if (const int err = OpenForReading(Shared.InFilePath, file)) RunTimeError(err, "LoadFont");
+  int64_t size = 0;
+  if (const int err = QueryFileSize(file, size)) RunTimeError(err, "LoadFont");
+  // A size past the limit is refused as the limit plus one, so nothing overflows.
+  const int32_t want =
+      size > kImageMaxSize ? kImageMaxSize + 1 : static_cast<int32_t>(size) + kNameGrowthAllowance;
+  uint16_t status = 0;
+  if (!AllocateImage(want, status)) {
+    if (status == kImageNoMemory) {
+      Shared.ErrorMessage = "Insufficient memory to load the font.";
+    } else if (status == kImageNotContiguous) {
+      Shared.ErrorMessage = "Insufficient contiguous memory to load the font.";
+    } else {
+      Shared.ErrorMessage = "Unable to allocate a buffer to hold the font.";
+    }
+    ErrorExit();
+  }
+  Font.FontSize = LoadImage(file, false, status);
+  if (status != 0) {
+    Shared.ErrorMessage = "Error trying to load the font.  ErrorCode: " + std::to_string(status);
+    ErrorExit();
+  }
+  if (const int err = CloseFile(file)) RunTimeError(err, "LoadFont");
+}
+
+void CheckRequiredTables() {
+  bool present[kRequiredTableCount] = {};
+  // A font may list more than 20 tables; the first 20 slots are read even
+  // when it lists fewer.
+  uint16_t numTables = 0;
+  ReadU16(kNumTablesOffset, numTables);
+  const int slots = numTables > kRequiredTableSlots ? numTables : kRequiredTableSlots;
+  for (int j = 0; j < slots; ++j) {
+    uint8_t tag[4];
+    if (!ReadImageBytes(kDirectoryOffset + kDirectoryEntrySize * j, 4, tag)) break;
+    for (int t = 0; t < kRequiredTableCount; ++t) {
+      if (std::memcmp(tag, kRequiredTags[t], 4) == 0) {
+        present[t] = true;
+        break;
+      }
+    }
+  }
+  int count = 0;
+  for (bool p : present) count += p ? 1 : 0;
+  if (count == kRequiredTableCount) return;
+  WriteUnableToProcess();
+  WriteLine(Channel::ScreenOut,
+            "The file may not contain a TrueType font, or the font may be defective.");
+  WriteLine(Channel::ScreenOut,
+            count > 0 ? "The file contains only " + std::to_string(count) +
+                            " of the 10 tables that must be present in every"
+                      : std::string("The file doesn't contain any of the 10 tables that must be "
+                                    "present in every"));
+  Shared.ErrorMessage = "TrueType font.";
+  ErrorExit();
+}

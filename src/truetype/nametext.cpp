@@ -1,0 +1,82 @@
+// Name text: UTF-16BE in the font, code page 437 everywhere else.
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/editor.h"
+#include "console/listing.h"
+#include "image/image.h"
+#include "truetype/truetype.h"
+
+namespace {
+
+struct FoundName {
+  ShortString text;
+  std::string bytes;  // the record's string as stored
+};
+
+FoundName ReadName(const NameSlot& slot) {
+  FoundName name;
+  name.bytes.resize(slot.length);
+  // The string lies inside the font: the naming table's check made sure.
+  ReadImageBytes(Font.StorageStart + slot.offset, slot.length,
+                 reinterpret_cast<uint8_t*>(name.bytes.data()));
+  name.text = DecodeName(reinterpret_cast<const uint8_t*>(name.bytes.data()), slot.length);
+  return name;
+}
+
+// A name left as found keeps the record's own bytes, so nothing the code page
+// cannot show is lost on the way through.
+std::string EncodeNew(const ShortString& text, const FoundName& found) {
+  return text == found.text ? found.bytes : EncodeName(text);
+}
+
+}  // namespace
+
+ShortString DecodeName(const uint8_t* bytes, uint16_t length) {
+  ShortString text;
+  const size_t n = length / 2u;
+  for (size_t k = 0; k < n && text.size() < kShortStringMax; ++k) {
+    const char32_t unit = static_cast<char32_t>((bytes[2 * k] << 8) | bytes[2 * k + 1]);
+    const int b = UnicodeToCp437(unit);
+    text += b < 0 ? '?' : static_cast<char>(b);
+  }
+  return text;
+}
+
+std::string EncodeName(const ShortString& text) {
+  std::string out;
+  out.reserve(2 * text.size());
+  for (char c : text) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    // Below 0x80 the byte is its own code unit: controls stay controls.
+    const char32_t code = b < 0x80 ? b : Cp437ToUnicode(b);
+    out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
+  }
+  return out;
+}
+
+ShortString DeriveFullName(const ShortString& family, const ShortString& style) {
+  if (style == "Regular" || style == "Normal") return family;
+  return ToShortString(family + " " + style);
+}
+
+void ObtainNewNames() {
+  const FoundName family = ReadName(Font.FamilyRecord);
+  const FoundName style = ReadName(Font.StyleRecord);
+  const FoundName full = ReadName(Font.FullRecord);
+  Font.FoundFamily = family.text;
+  Font.FoundStyle = style.text;
+  Font.FoundFull = full.text;
+
+  if (!Shared.ChangeRequested) ListNames(family.text, style.text, full.text);
+  if (Shared.Interactive) {
+    EditNames(family.text, style.text, full.text);
+  } else {
+    Shared.NewStyle = style.text;
+    Shared.NewFull = DeriveFullName(Shared.NewFamily, Shared.NewStyle);
+  }
+  Font.EncodedFamily = EncodeNew(Shared.NewFamily, family);
+  Font.EncodedStyle = EncodeNew(Shared.NewStyle, style);
+  Font.EncodedFull = EncodeNew(Shared.NewFull, full);
+}

@@ -1,0 +1,115 @@
+// Finding the naming table, the table after it, and the three name records.
+#include <cstring>
+
+#include "image/image.h"
+#include "truetype/truetype.h"
+
+namespace {
+
+// True when [offset, offset + length) lies inside the font as loaded.
+bool InFont(int64_t offset, int64_t length) {
+  return offset >= 0 && length >= 0 && offset + length <= Font.FontSize;
+}
+
+int32_t EntryAt(int i) { return kDirectoryOffset + kDirectoryEntrySize * i; }
+
+bool EntryTagIs(int i, const char* tag) {
+  uint8_t bytes[4];
+  return ReadImageBytes(EntryAt(i), 4, bytes) && std::memcmp(bytes, tag, 4) == 0;
+}
+
+uint32_t EntryField(int i, int32_t field) {
+  uint32_t value = 0;
+  ReadU32(EntryAt(i) + field, value);
+  return value;
+}
+
+uint16_t RecordField(int i, int32_t field) {
+  uint16_t value = 0;
+  ReadU16(Font.NameOffset + kNameHeaderSize + kNameRecordSize * i + field, value);
+  return value;
+}
+
+}  // namespace
+
+void LocateNamingTable() {
+  ReadU16(kNumTablesOffset, Font.NumTables);
+  // Everything below reads the directory, and the checksums later read every
+  // table it lists: all of it must be in the file.
+  if (!InFont(kDirectoryOffset, int64_t{kDirectoryEntrySize} * Font.NumTables)) {
+    RejectDamagedFont("The table directory runs past the end of the file.");
+  }
+
+  Font.NameOffset = 0;
+  for (int i = 0; i < Font.NumTables; ++i) {
+    if (EntryTagIs(i, "name")) {
+      Font.NameEntryIndex = static_cast<uint16_t>(i);
+      Font.NameOffset = static_cast<int32_t>(EntryField(i, kEntryOffset));
+      Font.NameLength = static_cast<int32_t>(EntryField(i, kEntryLength));
+      break;
+    }
+  }
+  if (Font.NameOffset == 0) {
+    Shared.ErrorMessage = "Unable to locate the Naming Table.";
+    ErrorExit();
+  }
+
+  for (int i = 0; i < Font.NumTables; ++i) {
+    if (!InFont(EntryField(i, kEntryOffset), EntryField(i, kEntryLength))) {
+      RejectDamagedFont("A table in the directory lies outside the file.");
+    }
+  }
+  if (!InFont(Font.NameOffset, kNameHeaderSize)) {
+    RejectDamagedFont("The naming table lies outside the file.");
+  }
+
+  uint16_t stringOffset = 0;
+  ReadU16(Font.NameOffset + kNameCountOffset, Font.NameCount);
+  ReadU16(Font.NameOffset + kStringOffsetField, stringOffset);
+  if (!InFont(Font.NameOffset + kNameHeaderSize, int64_t{kNameRecordSize} * Font.NameCount)) {
+    RejectDamagedFont("The name records run past the end of the file.");
+  }
+  if (stringOffset > Font.NameLength) {
+    RejectDamagedFont("The string storage of the naming table lies outside the table.");
+  }
+  Font.StorageStart = Font.NameOffset + stringOffset;
+  Font.StorageLength = static_cast<uint16_t>(Font.NameLength - stringOffset);
+  Font.NewStorageStart = Font.NameOffset + kNameHeaderSize + kNameRecordSize * Font.NameCount;
+  // Every record's string is copied into the rebuilt table, not just the three.
+  for (int i = 0; i < Font.NameCount; ++i) {
+    if (!InFont(int64_t{Font.StorageStart} + RecordField(i, kRecordStringOffset),
+                RecordField(i, kRecordLength))) {
+      RejectDamagedFont("A name string lies outside the file.");
+    }
+  }
+
+  Font.NextTableOffset = Font.FontSize;
+  for (int i = 0; i < Font.NumTables; ++i) {
+    const int32_t offset = static_cast<int32_t>(EntryField(i, kEntryOffset));
+    if (Font.NameOffset < offset && offset < Font.NextTableOffset) Font.NextTableOffset = offset;
+  }
+  Font.TailLength = Font.FontSize - Font.NextTableOffset;
+}
+
+void FindNameRecords() {
+  Font.FamilyRecord.length = Font.StyleRecord.length = Font.FullRecord.length = 0;
+  for (int i = 0; i < Font.NameCount; ++i) {
+    if (RecordField(i, kRecordPlatform) != kPlatformMicrosoft ||
+        RecordField(i, kRecordLanguage) != kLanguageUsEnglish) {
+      continue;
+    }
+    const NameSlot slot = {static_cast<uint16_t>(i), RecordField(i, kRecordStringOffset),
+                           RecordField(i, kRecordLength)};
+    switch (RecordField(i, kRecordNameId)) {
+      case kNameIdFamily: Font.FamilyRecord = slot; break;
+      case kNameIdStyle: Font.StyleRecord = slot; break;
+      case kNameIdFull: Font.FullRecord = slot; break;
+      default: break;
+    }
+  }
+  if (Font.FamilyRecord.length == 0 || Font.StyleRecord.length == 0 ||
+      Font.FullRecord.length == 0) {
+    Shared.ErrorMessage = "Unable to find the Microsoft US English versions of the font names.";
+    ErrorExit();
+  }
+}

@@ -1,0 +1,88 @@
+// The TrueType structures the program reads and rewrites, the values the font
+// stages share, and the stages themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/driver.h"
+
+// Offset table and table directory.
+constexpr int32_t kNumTablesOffset = 4;
+constexpr int32_t kDirectoryOffset = 12;
+constexpr int32_t kDirectoryEntrySize = 16;
+constexpr int32_t kEntryChecksum = 4;
+constexpr int32_t kEntryOffset = 8;
+constexpr int32_t kEntryLength = 12;
+
+// Naming table.
+constexpr int32_t kNameCountOffset = 2;
+constexpr int32_t kStringOffsetField = 4;
+constexpr int32_t kNameHeaderSize = 6;
+constexpr int32_t kNameRecordSize = 12;
+constexpr int32_t kRecordPlatform = 0;
+constexpr int32_t kRecordLanguage = 4;
+constexpr int32_t kRecordNameId = 6;
+constexpr int32_t kRecordLength = 8;
+constexpr int32_t kRecordStringOffset = 10;
+
+constexpr uint16_t kPlatformMicrosoft = 3;
+constexpr uint16_t kLanguageUsEnglish = 0x0409;
+constexpr uint16_t kNameIdFamily = 1;
+constexpr uint16_t kNameIdStyle = 2;
+constexpr uint16_t kNameIdFull = 4;
+
+// Room for the three replaced names to grow, 255 bytes each.
+constexpr int32_t kNameGrowthAllowance = 765;
+constexpr int kRequiredTableCount = 10;
+constexpr int kRequiredTableSlots = 20;
+
+struct NameSlot {
+  uint16_t index = 0;
+  uint16_t offset = 0;
+  uint16_t length = 0;
+};
+
+struct FontValues {
+  int32_t FontSize = 0;
+  uint16_t NumTables = 0;
+  uint16_t NameEntryIndex = 0;
+  int32_t NameOffset = 0;
+  int32_t NameLength = 0;
+  uint16_t NameCount = 0;
+  int32_t StorageStart = 0;  // image offset of the old string storage
+  uint16_t StorageLength = 0;
+  int32_t NewStorageStart = 0;
+  int32_t NextTableOffset = 0;
+  int32_t TailLength = 0;
+  NameSlot FamilyRecord;
+  NameSlot StyleRecord;
+  NameSlot FullRecord;
+  // The names as found, and the new ones in their encoded (UTF-16BE) form.
+  ShortString FoundFamily;
+  ShortString FoundStyle;
+  ShortString FoundFull;
+  std::string EncodedFamily;
+  std::string EncodedStyle;
+  std::string EncodedFull;
+};
+extern FontValues Font;
+
+// Loading and the required tables.
+void LoadFont();
+void CheckRequiredTables();
+
+// Naming table and records.
+void LocateNamingTable();
+void FindNameRecords();
+
+// Name text.
+ShortString DecodeName(const uint8_t* bytes, uint16_t length);
+std::string EncodeName(const ShortString& text);
+ShortString DeriveFullName(const ShortString& family, const ShortString& style);
+void ObtainNewNames();
+
+// Ends the run for a font that is damaged: the report's first line names the
+// file, the second says what is wrong.
+[[noreturn]] void RejectDamagedFont(const char* what);
