@@ -91,12 +91,14 @@ void RestoreTerminal() {
 void RestoreAtExit() {
   FlushScreen();
   RestoreTerminal();
+  RemovePendingOutput();
 }
 
 void OnInterrupt(int) { interruptFlag = 1; }
 
 void OnTermination(int sig) {
   RestoreTerminal();
+  RemovePendingOutput();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -460,7 +462,10 @@ void ActOnInterrupt() {
 }
 
 void EndProcess(int code) {
-  if (backEnd == BackEnd::Memory) throw ProcessEnded{code};
+  if (backEnd == BackEnd::Memory) {
+    RemovePendingOutput();
+    throw ProcessEnded{code};
+  }
   RestoreAtExit();
   std::exit(code);
 }

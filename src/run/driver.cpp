@@ -76,6 +76,12 @@ void RunGlyphtag(const std::vector<std::string>& arguments) {
   LocateNamingTable();
   FindNameRecords();
   ObtainNewNames();
+  RebuildStorage();
+  RelocateTables();
+  MoveTail();
+  ComputeTableChecksums();
+  ComputeChecksumAdjustment();
+  WriteFont();
 
   CloseChannel(Channel::ScreenOut);
   SetTextAttr(Shared.SavedAttr);

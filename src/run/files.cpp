@@ -2,14 +2,24 @@
 #include "run/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "console/console.h"
 
 FileLayerProbe FileProbe;
+
+namespace {
+// The temporary output's name, kept in plain storage for the signal handlers.
+char pendingOutput[PATH_MAX];
+volatile sig_atomic_t outputPending = 0;
+}  // namespace
 
 namespace {
 
@@ -99,4 +109,92 @@ int CloseFile(FileHandle& file) {
   file.fd = -1;
   // Linux closes the descriptor even when close reports EINTR.
   return r != 0 && errno != EINTR ? PcErrorCode(errno) : 0;
+}
+
+namespace {
+
+// The file a name stands for: symbolic links followed, so a link stays a link.
+std::string ResolveOutputPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+      realpath(path.c_str(), resolved) != nullptr) {
+    return resolved;
+  }
+  return path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out) {
+  out.finalPath = ResolveOutputPath(path);
+  struct stat st;
+  const bool exists = stat(out.finalPath.c_str(), &st) == 0;
+  // Read-only is the absence of write permission, also for root, as the
+  // read-only attribute held on a PC for everybody.
+  if (exists && !mayReplaceReadOnly &&
+      ((st.st_mode & 0222) == 0 || access(out.finalPath.c_str(), W_OK) != 0)) {
+    return EACCES;
+  }
+  out.tempPath = DirectoryOf(out.finalPath) + "/.glyphtag-XXXXXX";
+  if (out.tempPath.size() >= sizeof pendingOutput) return ENAMETOOLONG;
+  std::vector<char> name(out.tempPath.begin(), out.tempPath.end());
+  name.push_back('\0');
+  std::memcpy(pendingOutput, name.data(), name.size());
+  outputPending = 1;  // set before the file exists: a signal may come at any time
+  do {
+    out.fd = mkostemp(pendingOutput, O_CLOEXEC);
+  } while (out.fd < 0 && Interrupted());
+  if (out.fd < 0) {
+    outputPending = 0;
+    return PcErrorCode(errno);
+  }
+  out.tempPath = pendingOutput;
+  const mode_t mode = exists ? (st.st_mode & kPermissionBits) : (0666 & ~CurrentUmask());
+  // Only root may give a file away; for anybody else the new file stays theirs.
+  if (exists && fchown(out.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+    return PcErrorCode(errno);
+  }
+  if (fchmod(out.fd, mode) != 0) return PcErrorCode(errno);
+  return 0;
+}
+
+int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size) {
+  FileProbe.writeRequests.push_back(size);
+  return WriteFully(out.fd, data, size);
+}
+
+int CommitOutput(OutputFile& out) {
+  if (fsync(out.fd) != 0) return errno == ENOSPC || errno == EDQUOT ? kShortWrite : PcErrorCode(errno);
+  const int fd = out.fd;
+  out.fd = -1;
+  if (close(fd) != 0 && errno != EINTR) return PcErrorCode(errno);
+  if (rename(out.tempPath.c_str(), out.finalPath.c_str()) != 0) return PcErrorCode(errno);
+  outputPending = 0;
+  // The rename itself must reach the disk too, or a crash may bring back the old file.
+  const int dir = open(DirectoryOf(out.finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return 0;
+}
+
+void RemovePendingOutput() {
+  if (outputPending) {
+    unlink(pendingOutput);
+    outputPending = 0;
+  }
 }

@@ -35,6 +35,26 @@ int PcErrorCode(int errnoValue);
 // What tests watch and break in the file layer.
 struct FileLayerProbe {
   std::vector<size_t> readRequests;  // the size asked by each read request
+  std::vector<size_t> writeRequests;
   int shortReadAt = -1;              // this read request (0-based) delivers a byte less
 };
 extern FileLayerProbe FileProbe;
+
+// The output font: written to a new file beside its final name, flushed,
+// given the permissions (and owner) of the file it replaces, then renamed
+// over it. Until then every existing file keeps its bytes and permissions.
+struct OutputFile {
+  int fd = -1;
+  std::string finalPath;  // a symbolic link's target, so the link stays a link
+  std::string tempPath;
+};
+
+// Fails with EACCES (13) for an existing file that may not be written, unless
+// `mayReplaceReadOnly` (the user agreed to reuse it).
+int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out);
+// One write request.
+int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size);
+int CommitOutput(OutputFile& out);
+// Removes the temporary file of an output not yet committed. Safe inside a
+// signal handler.
+void RemovePendingOutput();

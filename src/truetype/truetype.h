@@ -33,6 +33,10 @@ constexpr uint16_t kNameIdFamily = 1;
 constexpr uint16_t kNameIdStyle = 2;
 constexpr uint16_t kNameIdFull = 4;
 
+// head table.
+constexpr int32_t kHeadAdjustmentOffset = 8;
+constexpr uint32_t kChecksumMagic = 0xB1B0AFBA;
+
 // Room for the three replaced names to grow, 255 bytes each.
 constexpr int32_t kNameGrowthAllowance = 765;
 constexpr int kRequiredTableCount = 10;
@@ -66,6 +70,12 @@ struct FontValues {
   std::string EncodedFamily;
   std::string EncodedStyle;
   std::string EncodedFull;
+  // The rebuilt font.
+  uint16_t NewStorageLength = 0;
+  uint32_t NewNameLength = 0;
+  uint16_t Padding = 0;
+  int32_t NewFontSize = 0;
+  int32_t HeadTable = 0;
 };
 extern FontValues Font;
 
@@ -82,6 +92,16 @@ ShortString DecodeName(const uint8_t* bytes, uint16_t length);
 std::string EncodeName(const ShortString& text);
 ShortString DeriveFullName(const ShortString& family, const ShortString& style);
 void ObtainNewNames();
+
+// Rebuild and relayout.
+void RebuildStorage();
+void RelocateTables();
+void MoveTail();
+
+// Checksums and output.
+void ComputeTableChecksums();
+void ComputeChecksumAdjustment();
+void WriteFont();
 
 // Ends the run for a font that is damaged: the report's first line names the
 // file, the second says what is wrong.

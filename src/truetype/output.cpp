@@ -1,0 +1,54 @@
+// Checksums and the output file.
+#include <cstring>
+
+#include "console/console.h"
+#include "image/image.h"
+#include "run/files.h"
+#include "truetype/truetype.h"
+
+void ComputeTableChecksums() {
+  // The stale bytes left behind a shrunken font must not count as padding.
+  FillImage(Font.NewFontSize, ImageCapacity() - Font.NewFontSize, 0);
+  for (int i = 0; i < Font.NumTables; ++i) {
+    const int32_t entry = kDirectoryOffset + kDirectoryEntrySize * i;
+    uint8_t tag[4];
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    ReadImageBytes(entry, 4, tag);
+    ReadU32(entry + kEntryOffset, offset);
+    ReadU32(entry + kEntryLength, length);
+    const auto start = static_cast<int32_t>(offset);
+    if (std::memcmp(tag, "head", 4) == 0) {
+      Font.HeadTable = start;
+      WriteU32(start + kHeadAdjustmentOffset, 0);
+    }
+    uint32_t sum = 0;
+    ImageChecksum(start, static_cast<int32_t>(length), sum);
+    WriteU32(entry + kEntryChecksum, sum);
+  }
+}
+
+void ComputeChecksumAdjustment() {
+  uint32_t sum = 0;
+  ImageChecksum(0, Font.NewFontSize, sum);
+  WriteU32(Font.HeadTable + kHeadAdjustmentOffset, kChecksumMagic - sum);
+}
+
+void WriteFont() {
+  OutputFile out;
+  if (const int err = CreateOutput(Shared.OutFilePath, Shared.OutAttrSaved, out)) {
+    RunTimeError(err, "WriteFont");
+  }
+  const uint8_t* image = ImageAt(0);
+  for (int32_t done = 0; done < Font.NewFontSize;) {
+    ActOnInterrupt();
+    const int32_t piece =
+        Font.NewFontSize - done < kImageBlockSize ? Font.NewFontSize - done : kImageBlockSize;
+    if (const int err = WriteOutputPiece(out, image + done, static_cast<size_t>(piece))) {
+      RunTimeError(err, "WriteFont");
+    }
+    done += piece;
+  }
+  ActOnInterrupt();
+  if (const int err = CommitOutput(out)) RunTimeError(err, "WriteFont");
+}

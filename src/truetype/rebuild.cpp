@@ -1,0 +1,125 @@
+// Rebuilding the naming table in place and moving the tables after it.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "image/image.h"
+#include "truetype/truetype.h"
+
+namespace {
+
+std::vector<uint8_t> NewStorage;
+
+int32_t RecordAt(int i) { return Font.NameOffset + kNameHeaderSize + kNameRecordSize * i; }
+
+const std::string* NewNameFor(int i) {
+  if (i == Font.FamilyRecord.index) return &Font.EncodedFamily;
+  if (i == Font.StyleRecord.index) return &Font.EncodedStyle;
+  if (i == Font.FullRecord.index) return &Font.EncodedFull;
+  return nullptr;
+}
+
+// The checksums use the last entry tagged head; it must hold the adjustment.
+bool HasHeadEntry() {
+  bool found = false;
+  uint32_t length = 0;
+  for (int i = 0; i < Font.NumTables; ++i) {
+    uint8_t tag[4];
+    const int32_t entry = kDirectoryOffset + kDirectoryEntrySize * i;
+    if (ReadImageBytes(entry, 4, tag) && std::memcmp(tag, "head", 4) == 0) {
+      found = ReadU32(entry + kEntryLength, length);
+    }
+  }
+  return found && length >= kHeadAdjustmentOffset + 4;
+}
+
+}  // namespace
+
+void RebuildStorage() {
+  if (!HasHeadEntry()) RejectDamagedFont("The table directory has no head table.");
+
+  // Every record gets its own copy of its string, in record order: sized
+  // first, so that shared strings and long names fit.
+  std::vector<uint16_t> lengths(Font.NameCount);
+  int64_t total = 0;
+  for (int i = 0; i < Font.NameCount; ++i) {
+    uint16_t length = 0;
+    if (const std::string* name = NewNameFor(i)) {
+      length = static_cast<uint16_t>(name->size());  // at most 255 characters of 2 bytes
+    } else {
+      ReadU16(RecordAt(i) + kRecordLength, length);
+    }
+    lengths[static_cast<size_t>(i)] = length;
+    total += length;
+  }
+  const int64_t stringOffset = kNameHeaderSize + int64_t{kNameRecordSize} * Font.NameCount;
+  if (stringOffset + total > 0xFFFF) {
+    RejectDamagedFont("The new names would make the naming table larger than 65,535 bytes.");
+  }
+  const int64_t newNameLength = stringOffset + total;
+  const int64_t padding = (4 - newNameLength % 4) % 4;
+  const int64_t newSize = Font.NewStorageStart + total + padding + Font.TailLength;
+  if (newSize > kImageMaxSize) {
+    RejectDamagedFont("The font with the new names would be larger than 650,000 bytes.");
+  }
+  if (!GrowImage(static_cast<int32_t>(newSize))) {
+    Shared.ErrorMessage = "Insufficient memory to load the font.";
+    ErrorExit();
+  }
+
+  try {
+    NewStorage.assign(static_cast<size_t>(total) + 4, 0);  // zeros after it: the padding
+  } catch (const std::bad_alloc&) {
+    RunTimeError(203, "RebuildStorage");
+  }
+  // All strings are gathered before any record changes, so a record whose
+  // string overlaps the records reads what was there.
+  std::vector<uint16_t> offsets(Font.NameCount);
+  uint16_t p = 0;
+  for (int i = 0; i < Font.NameCount; ++i) {
+    const uint16_t length = lengths[static_cast<size_t>(i)];
+    if (const std::string* name = NewNameFor(i)) {
+      std::memcpy(NewStorage.data() + p, name->data(), length);
+    } else {
+      uint16_t offset = 0;
+      ReadU16(RecordAt(i) + kRecordStringOffset, offset);
+      ReadImageBytes(Font.StorageStart + offset, length, NewStorage.data() + p);
+    }
+    offsets[static_cast<size_t>(i)] = p;
+    p = static_cast<uint16_t>(p + length);
+  }
+  WriteU16(Font.NameOffset + kStringOffsetField, static_cast<uint16_t>(stringOffset));
+  for (int i = 0; i < Font.NameCount; ++i) {
+    WriteU16(RecordAt(i) + kRecordLength, lengths[static_cast<size_t>(i)]);
+    WriteU16(RecordAt(i) + kRecordStringOffset, offsets[static_cast<size_t>(i)]);
+  }
+  Font.NewStorageLength = p;
+  Font.NewNameLength = static_cast<uint32_t>(newNameLength);
+  Font.Padding = static_cast<uint16_t>(padding);
+}
+
+void RelocateTables() {
+  const int32_t delta = Font.NameOffset + static_cast<int32_t>(Font.NewNameLength) +
+                        Font.Padding - Font.NextTableOffset;
+  WriteU32(kDirectoryOffset + kDirectoryEntrySize * Font.NameEntryIndex + kEntryLength,
+           Font.NewNameLength);
+  for (int i = 0; i < Font.NumTables; ++i) {
+    const int32_t field = kDirectoryOffset + kDirectoryEntrySize * i + kEntryOffset;
+    uint32_t offset = 0;
+    ReadU32(field, offset);
+    if (static_cast<int32_t>(offset) > Font.NameOffset) {
+      WriteU32(field, static_cast<uint32_t>(static_cast<int32_t>(offset) + delta));
+    }
+  }
+}
+
+void MoveTail() {
+  const int32_t dst = Font.NewStorageStart + Font.NewStorageLength + Font.Padding;
+  // One overlap-safe move: the tail goes first, so a growing table never
+  // overwrites tail bytes not yet moved.
+  if (Font.TailLength > 0 && dst != Font.NextTableOffset) {
+    MoveImageBytes(dst, Font.NextTableOffset, Font.TailLength);
+  }
+  WriteImageBytes(Font.NewStorageStart, NewStorage.data(), Font.NewStorageLength + Font.Padding);
+  Font.NewFontSize = dst + Font.TailLength;
+}
