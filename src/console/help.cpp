@@ -21,11 +21,8 @@ constexpr char kRegularSecond[] = "Lantern";
 constexpr char kRegularFile[] = "dunelant.ttf";
 
 std::vector<std::string> PageOne() {
-  return {
-      "",  // rows 1 to 4: the banner, drawn in place by DrawPage
-      "",
-      "",
-      "",
+  std::vector<std::string> rows = BannerLines();
+  const std::vector<std::string> text = {
       "",
       "   This program allows you to change the names specified as font family name,",
       "font style name, and full font name in a TrueType font.  (Only the names for",
@@ -45,6 +42,8 @@ std::vector<std::string> PageOne() {
       "   Specifying '*' as the second argument is equivalent to specifying the same",
       "file name specified as the first argument.",
   };
+  rows.insert(rows.end(), text.begin(), text.end());
+  return rows;
 }
 
 std::vector<std::string> PageTwo() {
@@ -123,13 +122,7 @@ std::vector<std::string> PageFour() {
 }
 
 void DrawPage(int page) {
-  const std::vector<std::string> rows = HelpPageRows(page);
-  size_t first = 0;
-  if (page == 1) {
-    WriteBanner();
-    first = 4;
-  }
-  for (size_t i = first; i < rows.size(); ++i) WriteLine(Channel::ScreenOut, rows[i]);
+  for (const std::string& row : HelpPageRows(page)) WriteLine(Channel::ScreenOut, row);
   GotoXY(1, kFooterRow);
   SetTextAttr(Shared.HighlightAttr);
   WriteText(Channel::ScreenOut, HelpFooter(page));

@@ -103,17 +103,21 @@ std::string ShownFileName(std::string_view typed) {
   return shown;
 }
 
-void WriteBanner() {
+std::vector<std::string> BannerLines() {
   const std::string rule(kBannerInner, '\xCD');
   const std::string notice(kMakerNotice);
   const size_t left = (kBannerInner - notice.size()) / 2;
   const size_t right = kBannerInner - notice.size() - left;
-  WriteLine(Channel::ScreenOut, "\xC9" + rule + "\xBB");
-  WriteLine(Channel::ScreenOut,
-            "\xBA" + std::string(32, ' ') + kProgramTitle + std::string(33, ' ') + "\xBA");
-  WriteLine(Channel::ScreenOut,
-            "\xBA" + std::string(left, ' ') + notice + std::string(right, ' ') + "\xBA");
-  WriteLine(Channel::ScreenOut, "\xC8" + rule + "\xBC");
+  return {
+      "\xC9" + rule + "\xBB",
+      "\xBA" + std::string(32, ' ') + kProgramTitle + std::string(33, ' ') + "\xBA",
+      "\xBA" + std::string(left, ' ') + notice + std::string(right, ' ') + "\xBA",
+      "\xC8" + rule + "\xBC",
+  };
+}
+
+void WriteBanner() {
+  for (const std::string& line : BannerLines()) WriteLine(Channel::ScreenOut, line);
 }
 
 void ParseArguments() {
