@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,10 +41,20 @@ int ttyFd = -1;
 bool ttyTried = false;
 std::string keyBytes;  // bytes read from the terminal, not yet decoded
 
+// Full-screen drawing keeps its own 80 x 25 cursor and sends only what fits
+// the terminal, so a small terminal neither wraps nor scrolls the layout.
+bool fullScreen = false;
+int terminalColumns = kScreenColumns;
+int terminalRows = kScreenRows;
+int cursorCol = 1;
+int cursorRow = 1;
+bool cursorSent = false;  // the terminal's cursor stands at cursorCol, cursorRow
+
 // Read by the signal handlers, so plain values only.
 volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t rawActive = 0;
 volatile sig_atomic_t colorsChanged = 0;
+volatile sig_atomic_t wrapDisabled = 0;
 volatile sig_atomic_t restoreFd = -1;
 struct termios savedMode;
 
@@ -57,6 +68,8 @@ MemoryScreen memory;
 std::deque<int> keyScript;
 
 constexpr char kResetColors[] = "\x1b[0m";
+constexpr char kWrapOff[] = "\x1b[?7l";
+constexpr char kWrapOnCursorOn[] = "\x1b[?7h\x1b[?25h";
 
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -68,7 +81,16 @@ void WriteAll(int fd, const char* data, size_t size) {
   }
 }
 
+void SendCursor() {
+  if (cursorSent) return;
+  const int col = cursorCol < terminalColumns ? cursorCol : terminalColumns;
+  const int row = cursorRow < terminalRows ? cursorRow : terminalRows;
+  pending += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+  cursorSent = col == cursorCol && row == cursorRow;
+}
+
 void FlushScreen() {
+  if (fullScreen) SendCursor();  // the cursor must stand where keys are typed
   if (pending.empty()) return;
   WriteAll(screenFd, pending.data(), pending.size());
   pending.clear();
@@ -80,11 +102,16 @@ void RestoreTerminal() {
     tcsetattr(restoreFd, TCSANOW, &savedMode);
     rawActive = 0;
   }
+  // write(2) directly: this may run inside a signal handler.
   if (colorsChanged) {
-    // write(2) directly: this may run inside a signal handler.
     const ssize_t ignored = write(screenFd, kResetColors, sizeof kResetColors - 1);
     (void)ignored;
     colorsChanged = 0;
+  }
+  if (wrapDisabled) {
+    const ssize_t ignored = write(screenFd, kWrapOnCursorOn, sizeof kWrapOnCursorOn - 1);
+    (void)ignored;
+    wrapDisabled = 0;
   }
 }
 
@@ -122,6 +149,43 @@ void DrawAttr() {
   pending += std::to_string(40 + AnsiColor(bg));
   pending += 'm';
   colorsChanged = 1;
+}
+
+void MeasureTerminal() {
+  struct winsize ws;
+  if (ioctl(screenFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    terminalColumns = ws.ws_col < kScreenColumns ? ws.ws_col : kScreenColumns;
+    terminalRows = ws.ws_row < kScreenRows ? ws.ws_row : kScreenRows;
+  }
+}
+
+// A byte of full-screen text at the 80 x 25 cursor, sent only when the
+// terminal has that cell.
+void DrawFullScreenByte(uint8_t b) {
+  if (b == '\r') {
+    cursorCol = 1;
+  } else if (b == '\n') {
+    if (cursorRow < kScreenRows) ++cursorRow;
+  } else if (b == '\b') {
+    if (cursorCol > 1) --cursorCol;
+  } else if (b == '\a') {
+    pending += '\a';
+    return;
+  } else {
+    if (cursorCol <= terminalColumns && cursorRow <= terminalRows) {
+      SendCursor();
+      DrawAttr();
+      AppendUtf8(pending, Cp437ToUnicode(b));
+      // Without wrapping the terminal's cursor stays on its last column.
+      cursorSent = cursorCol < terminalColumns;
+    }
+    if (++cursorCol > kScreenColumns) {
+      cursorCol = 1;
+      if (cursorRow < kScreenRows) ++cursorRow;
+    }
+    if (cursorSent) return;
+  }
+  cursorSent = false;
 }
 
 bool OpenTty() {
@@ -346,6 +410,9 @@ void ClearScreen() {
   } else if (screenAnsi) {
     DrawAttr();
     pending += "\x1b[H\x1b[2J";
+    if (fullScreen) MeasureTerminal();  // the terminal may have been resized
+    cursorCol = cursorRow = 1;
+    cursorSent = true;
   }
 }
 
@@ -354,6 +421,10 @@ void GotoXY(int col, int row) {
   if (backEnd == BackEnd::Memory) {
     memory.col = col;
     memory.row = row;
+  } else if (fullScreen) {
+    cursorCol = col;
+    cursorRow = row;
+    cursorSent = false;
   } else if (screenAnsi) {
     pending += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
   }
@@ -366,8 +437,12 @@ int WriteText(Channel channel, std::string_view text) {
     WriteMemory(text);
     return 0;
   }
-  DrawAttr();
-  pending += Cp437ToUtf8(text);
+  if (fullScreen) {
+    for (char c : text) DrawFullScreenByte(static_cast<uint8_t>(c));
+  } else {
+    DrawAttr();
+    pending += Cp437ToUtf8(text);
+  }
   if (pending.size() > kFlushThreshold) FlushScreen();
   return 0;
 }
@@ -384,10 +459,18 @@ void FlushChannel(Channel) {
 void CloseChannel(Channel channel) { FlushChannel(channel); }
 
 void EnterFullScreen() {
-  if (backEnd != BackEnd::Terminal || screenAnsi || !OpenTty()) return;
-  FlushScreen();
-  screenFd = ttyFd;
-  screenAnsi = true;
+  if (backEnd != BackEnd::Terminal || fullScreen) return;
+  if (!screenAnsi) {
+    if (!OpenTty()) return;  // no terminal at all: the text goes out plainly
+    FlushScreen();
+    screenFd = ttyFd;
+    screenAnsi = true;
+  }
+  fullScreen = true;
+  MeasureTerminal();
+  pending += kWrapOff;
+  wrapDisabled = 1;
+  cursorSent = false;
 }
 
 void AttachOutputToStandardOutput() { outputToStandardOutput = true; }
