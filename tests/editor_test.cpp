@@ -1,0 +1,216 @@
+// The name editor on the in-memory screen: layout, keys and the field values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/editor.h"
+#include "run/driver.h"
+
+namespace {
+
+constexpr uint8_t kNormal = 0x1E;
+constexpr uint8_t kHighlight = 0x71;
+constexpr uint8_t kSaved = 0x07;
+const std::vector<int> kF10 = {0, 0x44};
+const std::vector<int> kF3 = {0, 0x3D};
+const std::vector<int> kUp = {0, 0x48};
+const std::vector<int> kDown = {0, 0x50};
+
+std::vector<int> Typed(const std::string& text) {
+  std::vector<int> keys;
+  for (char c : text) keys.push_back(static_cast<uint8_t>(c));
+  return keys;
+}
+
+std::vector<int> Join(const std::vector<std::vector<int>>& parts) {
+  std::vector<int> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+struct Found {
+  std::string family = "Orchard";
+  std::string style = "Bold";
+  std::string full = "Orchard Bold";
+};
+
+// Runs the editor; the exit code it ended the process with, or -1 when it
+// returned (F10).
+int Edit(const std::vector<int>& keys, const Found& found = {}) {
+  StartMemoryConsole(kSaved, keys);
+  Shared = RunValues();
+  Shared.SavedAttr = kSaved;
+  Shared.NormalAttr = kNormal;
+  Shared.HighlightAttr = kHighlight;
+  try {
+    EditNames(found.family, found.style, found.full);
+  } catch (const ProcessEnded& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+std::string Padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
+std::string FieldText(int row) {
+  std::string s = MemoryRowText(row).substr(19, 58);
+  return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+uint8_t AttrAt(int col, int row) { return MemoryConsole().cells[row - 1][col - 1].attr; }
+
+TEST(Editor, LayoutAsDrawn) {
+  // The interrupt shows the screen as it stands: "^C" lands at the cursor in
+  // the highlighted field, then a line end moves to row 17.
+  ASSERT_EQ(Edit({kScriptInterrupt}), 255);
+  const std::string h(16, '\xC4');
+  const std::string w(60, '\xC4');
+  const std::string blank60(60, ' ');
+  const std::vector<std::string> rows = {
+      "*** GLYPHTAG 2.0  (Copyright (C) 2026 by the glyphtag project's developers) ***",
+      "",
+      "\xDA" + h + "\xC2" + std::string(13, '\xC4') + " ORIGINAL NAMES " + std::string(31, '\xC4') + "\xBF",
+      "\xB3 Family name    \xB3 Orchard" + std::string(52, ' ') + "\xB3",
+      "\xC3" + h + "\xC5" + w + "\xB4",
+      "\xB3 Style name     \xB3 Bold" + std::string(55, ' ') + "\xB3",
+      "\xC3" + h + "\xC5" + w + "\xB4",
+      "\xB3 Full font name \xB3 Orchard Bold" + std::string(47, ' ') + "\xB3",
+      "\xC0" + h + "\xC1" + w + "\xD9",
+      "",
+      "  Use the up and down arrow keys to move the highlight.  If you want to accept",
+      "  the suggested name in the highlighted field, press Enter.  Otherwise type a",
+      "  different name (the suggested name will be erased) and then press Enter.",
+      "",
+      "\xDA" + h + "\xC2" + h + " NEW NAMES " + std::string(33, '\xC4') + "\xBF",
+      "\xB3 Family name    \xB3 ^Cchard" + std::string(52, ' ') + "\xB3",
+      "\xC3" + h + "\xC5" + w + "\xB4",
+      "\xB3 Style name     \xB3 Bold" + std::string(55, ' ') + "\xB3",
+      "\xC3" + h + "\xC5" + w + "\xB4",
+      "\xB3 Full font name \xB3 Orchard Bold" + std::string(47, ' ') + "\xB3",
+      "\xC0" + h + "\xC1" + w + "\xD9",
+      "",
+      "  When all the names are as you want them, press F10 to create the modified",
+      "  font with these names substituted for the original names.  If you want to",
+      "  exit without modifying the font, press F3.",
+  };
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(MemoryRowText(r), Padded(rows[size_t(r) - 1])) << "row " << r;
+    if (r == 3 || r == 15) {
+      EXPECT_EQ(rows[size_t(r) - 1].size(), 79u);
+    }
+  }
+  EXPECT_EQ(MemoryConsole().row, 17);
+  // The highlight bar covers columns 20 to 77 of the family field only.
+  EXPECT_EQ(AttrAt(19, 16), kNormal);
+  EXPECT_EQ(AttrAt(22, 16), kHighlight);
+  EXPECT_EQ(AttrAt(77, 16), kHighlight);
+  EXPECT_EQ(AttrAt(78, 16), kNormal);
+  EXPECT_EQ(AttrAt(20, 18), kNormal);
+  EXPECT_EQ(AttrAt(1, 1), kNormal);
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<int> keys;
+  Found found;
+  std::string family;
+  std::string style;
+  std::string full;
+};
+
+TEST(Editor, KeysAndFieldValues) {
+  const Found italic = {"Orchard", "Italic", "Orchard Italic"};
+  const Found regular = {"Orchard", "Regular", "Orchard"};
+  const std::vector<KeyCase> cases = {
+      {"F10 at once", kF10, {}, "Orchard", "Bold", "Orchard Bold"},
+      {"typed family derives the full name", Join({Typed("Zefirin\r"), kF10}), {},
+       "Zefirin", "Bold", "Zefirin Bold"},
+      {"Enter on the family regenerates a typed full name",
+       Join({kUp, Typed("Custom Full\r"), Typed("\r"), kF10}), {}, "Orchard", "Bold",
+       "Orchard Bold"},
+      {"Enter on the style with Italic", Join({kDown, Typed("\r"), kF10}), italic, "Orchard",
+       "Italic", "Orchard Italic"},
+      {"Enter on the style with Regular", Join({kDown, Typed("\r"), kF10}), regular,
+       "Orchard", "Regular", "Orchard"},
+      {"typed style", Join({kDown, Typed("Black\r"), kF10}), {}, "Orchard", "Black",
+       "Orchard Black"},
+      {"typed full name is kept", Join({kUp, Typed("Whole Name\r"), kF10}), {}, "Orchard",
+       "Bold", "Whole Name"},
+      {"Enter on the full name keeps it and wraps to the family",
+       Join({kUp, Typed("\r"), Typed("New\r"), kF10}), {}, "New", "Bold", "New Bold"},
+      {"Up wraps to the full name", Join({kUp, Typed("F\r"), kF10}), {}, "Orchard", "Bold",
+       "F"},
+      {"Down from the full name wraps to the family",
+       Join({kDown, kDown, kDown, Typed("G\r"), kF10}), {}, "G", "Bold", "G Bold"},
+      {"space, Esc and controls do not start typing",
+       Join({Typed(" \x1b\x06\x04\t"), Typed("A\r"), kF10}), {}, "A", "Bold", "A Bold"},
+      {"an 8-bit first key is ignored, inside a line it is taken",
+       Join({{0x82}, Typed("Caf"), {0x82}, Typed("\r"), kF10}), {}, "Caf\x82", "Bold",
+       "Caf\x82 Bold"},
+      {"other extended keys are ignored",
+       Join({{0, 0x4B, 0, 0x4D, 0, 0x47, 0, 0x51, 0, 0x3B}, Typed("H\r"), kF10}), {}, "H",
+       "Bold", "H Bold"},
+      {"Esc while typing then Enter stores an empty name",
+       Join({Typed("abc"), {27}, Typed("\r"), kF10}), {}, "", "Bold", " Bold"},
+      {"Ctrl-F inside a typed line brings back the last typed value",
+       Join({Typed("Quill Sans\r"), Typed("Q"), {6}, Typed("\r"), kF10}), {}, "Quill Sans",
+       "Quill Sans", "Quill Sans Quill Sans"},
+      {"a line holds at most 126 characters",
+       Join({Typed(std::string(130, 'x') + "\r"), kF10}), {}, std::string(126, 'x'), "Bold",
+       std::string(126, 'x') + " Bold"},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Edit(c.keys, c.found), -1);
+    EXPECT_EQ(Shared.NewFamily, c.family);
+    EXPECT_EQ(Shared.NewStyle, c.style);
+    EXPECT_EQ(Shared.NewFull, c.full);
+    // Leaving clears the screen in the start-up attribute.
+    EXPECT_EQ(MemoryRowText(1), std::string(80, ' '));
+    EXPECT_EQ(AttrAt(80, 25), kSaved);
+  }
+}
+
+TEST(Editor, F3OrNoKeyboardLeavesWithoutNames) {
+  for (const std::vector<int>& keys : {kF3, Typed("Zefirin\r"), std::vector<int>{}}) {
+    EXPECT_EQ(Edit(keys), 0);
+    EXPECT_EQ(MemoryRowText(16), std::string(80, ' '));
+    EXPECT_EQ(AttrAt(1, 1), kSaved);
+  }
+}
+
+TEST(Editor, ConfirmingShowsTheDerivedFullNameAndMovesTheHighlight) {
+  ASSERT_EQ(Edit(Join({Typed("Zefirin\r"), {kScriptInterrupt}})), 255);
+  EXPECT_EQ(FieldText(16), "Zefirin");
+  EXPECT_EQ(AttrAt(20, 16), kNormal);
+  EXPECT_EQ(FieldText(20), "Zefirin Bold");
+  EXPECT_EQ(AttrAt(20, 20), kNormal);
+  EXPECT_EQ(AttrAt(30, 18), kHighlight);  // now on the style field ("^C" at its start)
+  EXPECT_EQ(FieldText(18), "^Cld");
+
+  ASSERT_EQ(Edit(Join({kUp, {kScriptInterrupt}})), 255);
+  EXPECT_EQ(AttrAt(30, 20), kHighlight);
+  EXPECT_EQ(AttrAt(30, 16), kNormal);
+  EXPECT_EQ(FieldText(16), "Orchard");
+}
+
+TEST(Editor, LongValuesStayInsideTheirField) {
+  const Found found = {std::string(200, 'F'), "Bold", std::string(255, 'L')};
+  ASSERT_EQ(Edit(Join({kDown, {kScriptInterrupt}}), found), 255);
+  for (const auto& [row, ch] : std::vector<std::pair<int, char>>{
+           {4, 'F'}, {16, 'F'}, {8, 'L'}, {20, 'L'}}) {
+    EXPECT_EQ(MemoryRowText(row).substr(19, 60), std::string(58, ch) + " \xB3") << row;
+  }
+  EXPECT_EQ(MemoryRowText(17)[0], '\xC3');
+  EXPECT_EQ(MemoryRowText(21)[0], '\xC0');
+
+  // Typing past the field's width echoes only what fits; the value is whole.
+  ASSERT_EQ(Edit(Join({Typed(std::string(100, 'y') + "\r"), {kScriptInterrupt}})), 255);
+  EXPECT_EQ(MemoryRowText(16).substr(19, 60), std::string(58, 'y') + " \xB3");
+  ASSERT_EQ(Edit(Join({Typed(std::string(100, 'y') + "\r"), kF10})), -1);
+  EXPECT_EQ(Shared.NewFamily, std::string(100, 'y'));
+}
+
+}  // namespace
