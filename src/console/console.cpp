@@ -165,7 +165,15 @@ void DrawFullScreenByte(uint8_t b) {
   if (b == '\r') {
     cursorCol = 1;
   } else if (b == '\n') {
-    if (cursorRow < kScreenRows) ++cursorRow;
+    if (cursorRow < kScreenRows) {
+      ++cursorRow;
+    } else {
+      // The bottom row: a real line feed, so what follows starts a fresh line.
+      SendCursor();
+      pending += '\n';
+      cursorSent = true;
+      return;
+    }
   } else if (b == '\b') {
     if (cursorCol > 1) --cursorCol;
   } else if (b == '\a') {
@@ -286,13 +294,7 @@ bool FillKeyQueue() {
   ActOnInterrupt();
   if (backEnd == BackEnd::Terminal) {
     FlushScreen();
-    if (keyQueue.empty() && !keyboardEnded) {
-      if (!OpenTty()) {
-        keyboardEnded = true;
-      } else {
-        EnterRawMode();
-      }
-    }
+    OpenKeyboard();
   }
   while (keyQueue.empty() && !keyboardEnded) {
     if (backEnd == BackEnd::Terminal) {
@@ -483,6 +485,15 @@ int WriteStandardOutput(std::string_view text) {
   FlushScreen();  // keep the screen and a shared terminal in order
   const std::string bytes = Cp437ToUtf8(text);
   return WriteFully(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void OpenKeyboard() {
+  if (backEnd != BackEnd::Terminal || keyboardEnded || rawActive) return;
+  if (OpenTty()) {
+    EnterRawMode();
+  } else {
+    keyboardEnded = true;
+  }
 }
 
 int ReadKey() {

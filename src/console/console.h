@@ -63,7 +63,9 @@ void EnterFullScreen();
 void AttachOutputToStandardOutput();
 int WriteStandardOutput(std::string_view text);
 
-// Keyboard.
+// Keyboard. Opening it before a prompt is drawn keeps keys typed early from
+// being echoed by the terminal; a key read opens it anyway.
+void OpenKeyboard();
 int ReadKey();
 bool PeekKey(int& ch, bool& extended);  // false: no keyboard, or its input ended
 // Echo stops after `visibleWidth` characters (the rest is still taken), so a

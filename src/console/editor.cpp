@@ -108,6 +108,7 @@ void ConfirmField(EditorState& s) {
 }  // namespace
 
 void EditNames(const ShortString& family, const ShortString& style, const ShortString& full) {
+  OpenKeyboard();
   EnterFullScreen();
   SetTextAttr(Shared.NormalAttr);
   ClearScreen();

@@ -166,6 +166,7 @@ std::string HelpFooter(int page) {
 }
 
 void ShowHelp() {
+  OpenKeyboard();
   EnterFullScreen();
   int page = 1;
   bool redraw = true;

@@ -70,6 +70,7 @@ bool StripQuotes(std::string& s, char quote) {
 }
 
 void AskToReuseOutput() {
+  OpenKeyboard();
   WriteText(Channel::ScreenOut, Shared.OutFileName);
   WriteText(Channel::ScreenOut, " already exists.  Do you want to reuse it? (y/n) ");
   FlushChannel(Channel::ScreenOut);

@@ -1,0 +1,106 @@
+// Runs the built glyphtag the way users and batch jobs do: detached from any
+// terminal, or on a pseudo-terminal that a test types into.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Safety net against a hang; nothing here depends on how long a run takes.
+constexpr int kSafetyTimeoutMs = 10000;
+
+// How a process ended.
+struct ExitStatus {
+  bool exited = false;  // false: killed by a signal (or never reaped)
+  int code = -1;        // exit code when exited
+  int signal = 0;       // terminating signal otherwise
+};
+bool operator==(const ExitStatus& a, const ExitStatus& b);
+ExitStatus Exited(int code);
+ExitStatus Killed(int signal);
+std::string Describe(const ExitStatus& status);  // for failure messages
+
+struct BatchResult {
+  ExitStatus status;
+  std::string out;
+  std::string err;
+};
+
+// A fresh directory, removed with its contents at the end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(std::string_view name) const;  // Path() + "/" + name
+  void Write(std::string_view name, std::string_view bytes) const;
+  void MakeDirectory(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// Runs binary in its own session (no controlling terminal), stdin /dev/null,
+// standard output and standard error captured apart.
+BatchResult RunWithoutTerminal(const std::vector<std::string>& args, const std::string& cwd,
+                               const std::string& binary = GLYPHTAG_BINARY);
+
+// The terminal settings a run must give back.
+std::string TerminalModeFields(const struct termios& t);
+bool IsRawKeyboard(const struct termios& t);  // no echo, no line buffering
+
+// Escapes and control bytes made visible, for failure messages.
+std::string Visible(std::string_view bytes);
+
+// Files to put in place of the terminal on the child's standard channels.
+struct Redirects {
+  std::string standardInput;  // empty: the terminal
+  std::string standardError;  // empty: the terminal; else created or truncated
+};
+
+// binary on an 80 x 25 pseudo-terminal that is its controlling terminal and,
+// unless redirected, its standard input, output and error. Output is kept
+// byte for byte: the terminal does not turn LF into CR LF.
+class PtySession {
+ public:
+  PtySession(const std::vector<std::string>& args, const std::string& cwd,
+             const std::string& binary = GLYPHTAG_BINARY, const Redirects& redirects = {});
+  ~PtySession();  // kills a child that is still running
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // Everything read so far.
+  const std::string& Output() const { return output_; }
+  // Reads until text appears at or after position from; false if the child
+  // closed the terminal or the safety timeout passed first.
+  bool WaitFor(std::string_view text, size_t from = 0);
+  // Reads until the child has put the keyboard into raw mode.
+  bool WaitForRawKeyboard();
+  void Send(std::string_view bytes);
+  void Signal(int sig);
+  // Reads to the end of the output and reaps the child.
+  ExitStatus WaitExit();
+
+  // Terminal settings before the child started, and after it ended.
+  const struct termios& ModeBefore() const { return before_; }
+  const struct termios& ModeAfter() const { return after_; }
+
+ private:
+  // Reads what is there, waiting up to timeoutMs for something; false at the end.
+  bool Pump(int timeoutMs);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;  // the terminal reported the end of the child's output
+  bool reaped_ = false;
+  ExitStatus status_;
+  std::string output_;
+  struct termios before_ {};
+  struct termios after_ {};
+};

@@ -1,0 +1,582 @@
+// The built program as a user meets it: exit codes, what reaches the screen,
+// the keyboard on a real terminal, and the terminal left as it was found.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "process_support.h"
+
+namespace {
+
+// in.ttf holds no TrueType tables, so a run that gets through the command line
+// is stopped by the font check with this report.
+const std::string kNotAFont =
+    "Unable to process IN.TTF.\r\n"
+    "The file may not contain a TrueType font, or the font may be defective.\r\n"
+    "The file doesn't contain any of the 10 tables that must be present in every\r\n"
+    "TrueType font.\r\n";
+
+const std::string kEsc = "\x1b";
+const std::string kPgDn = "\x1b[6~";
+const std::string kPgUp = "\x1b[5~";
+
+// A row of text from pages 1 and 2, without its line end: on a terminal the
+// pager may reach the next row by moving the cursor.
+const std::string kPageOneText =
+    "   This program allows you to change the names specified as font family name,";
+const std::string kPageTwoText =
+    "   A third argument is optional.  If present, it specifies the new font family";
+const std::string kPageOneFooter = "PgDn: next page" + std::string(45, ' ') + "Esc: return to DOS";
+const std::string kReusePrompt = "OUT.TTF already exists.  Do you want to reuse it? (y/n) ";
+
+std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Checks the four banner lines at the start of text; rest gets what follows.
+testing::AssertionResult StartsWithBanner(const std::string& text, std::string* rest = nullptr) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) {
+      return testing::AssertionFailure() << "fewer than 4 lines:\n" << Visible(text);
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  const std::string rule = Repeat("═", 77);
+  if (lines[0] != "╔" + rule + "╗") return testing::AssertionFailure() << "line 1: " << lines[0];
+  if (lines[1] != "║" + std::string(32, ' ') + "GLYPHTAG 2.0" + std::string(33, ' ') + "║") {
+    return testing::AssertionFailure() << "line 2: " << lines[1];
+  }
+  if (lines[3] != "╚" + rule + "╝") return testing::AssertionFailure() << "line 4: " << lines[3];
+  // Line 3: the maker's notice centred between the bars, an odd space on the right.
+  const std::string bar = "║";
+  const std::string& notice = lines[2];
+  if (notice.size() != 2 * bar.size() + 77 || notice.compare(0, bar.size(), bar) != 0 ||
+      !EndsWith(notice, bar)) {
+    return testing::AssertionFailure() << "line 3: " << notice;
+  }
+  const std::string inner = notice.substr(bar.size(), 77);
+  const size_t first = inner.find_first_not_of(' ');
+  const size_t last = inner.find_last_not_of(' ');
+  if (first == std::string::npos) return testing::AssertionFailure() << "line 3 has no notice";
+  const size_t left = first, right = 76 - last;
+  if (right != left && right != left + 1) {
+    return testing::AssertionFailure() << "notice not centred: " << left << " left, " << right
+                                       << " right";
+  }
+  if (rest != nullptr) *rest = text.substr(pos);
+  return testing::AssertionSuccess();
+}
+
+bool IsValidUtf8(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
+                                : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || (n == 2 && b < 0xC2) || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+testing::AssertionResult NoSanitizerReport(const std::string& text) {
+  if (Contains(text, "runtime error:") || Contains(text, "Sanitizer")) {
+    return testing::AssertionFailure() << Visible(text);
+  }
+  return testing::AssertionSuccess();
+}
+
+struct Sgr {
+  size_t at = std::string::npos;
+  std::string text;
+};
+
+// The last colour sequence (ESC [ ... m) that starts before position end.
+Sgr LastSgrBefore(const std::string& text, size_t end = std::string::npos) {
+  Sgr found;
+  for (size_t pos = text.find("\x1b["); pos != std::string::npos && pos < end;
+       pos = text.find("\x1b[", pos + 1)) {
+    const size_t stop = text.find_first_not_of("0123456789;", pos + 2);
+    if (stop != std::string::npos && text[stop] == 'm') {
+      found = {pos, text.substr(pos, stop + 1 - pos)};
+    }
+  }
+  return found;
+}
+
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& param) {
+  return param.param.name;
+}
+
+// The last cursor move (ESC [ row ; col H) that starts before position end.
+std::string LastCursorMoveBefore(const std::string& text, size_t end) {
+  std::string found;
+  for (size_t pos = text.find("\x1b["); pos != std::string::npos && pos < end;
+       pos = text.find("\x1b[", pos + 1)) {
+    const size_t stop = text.find_first_not_of("0123456789;", pos + 2);
+    if (stop != std::string::npos && text[stop] == 'H') found = text.substr(pos, stop + 1 - pos);
+  }
+  return found;
+}
+
+// A working directory with an input, an existing output and a directory.
+class Workspace {
+ public:
+  Workspace() {
+    dir.Write("in.ttf", "stands in for a font");
+    dir.Write("out.ttf", "an earlier output");
+    dir.MakeDirectory("Fonts.d");
+  }
+  TempDir dir;
+};
+
+// --- Batch runs: no controlling terminal, standard input from /dev/null ---
+
+struct BatchCase {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+  std::string afterBanner;  // everything on standard error after the banner
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchRun : public testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchRun, WritesBannerAndOutcomePlainlyToStandardError) {
+  const BatchCase& c = GetParam();
+  Workspace ws;
+  const BatchResult r = RunWithoutTerminal(c.args, ws.dir.Path());
+  EXPECT_EQ(r.status, Exited(c.code)) << Describe(r.status);
+  std::string rest;
+  ASSERT_TRUE(StartsWithBanner(r.err, &rest));
+  EXPECT_EQ(Visible(rest), Visible(c.afterBanner));
+  EXPECT_FALSE(Contains(r.err, kEsc)) << "no escapes when standard error is not a terminal";
+  EXPECT_EQ(r.out, "");
+}
+
+const std::string kDeclined = kReusePrompt + "n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, BatchRun,
+    testing::Values(
+        BatchCase{"MissingInput", {"nofile.ttf"}, 1, "Can't find file NOFILE.TTF.\r\n"},
+        BatchCase{"DirectoryAsInput", {"Fonts.d"}, 1, "Can't find file FONTS.D.\r\n"},
+        BatchCase{"EmptyWordDropped", {"", "nofile.ttf"}, 1, "Can't find file NOFILE.TTF.\r\n"},
+        BatchCase{"HelpOptionNotFirst", {"nofile.ttf", "/?"}, 1,
+                  "Can't find file NOFILE.TTF.\r\n"},
+        BatchCase{"InputAlone", {"in.ttf"}, 1, kNotAFont},
+        BatchCase{"NewOutput", {"in.ttf", "new.ttf"}, 1, kNotAFont},
+        BatchCase{"ExistingOutputDeclinedWithoutKeyboard", {"in.ttf", "out.ttf"}, 1, kDeclined},
+        BatchCase{"StarIsTheInput", {"in.ttf", "*"}, 1,
+                  "IN.TTF already exists.  Do you want to reuse it? (y/n) n\r\n"},
+        BatchCase{"ReuseOptionAfterFamily", {"in.ttf", "out.ttf", "Park", "/r"},
+                  1, kNotAFont},
+        BatchCase{"ReuseOptionAlone", {"in.ttf", "out.ttf", "/R"}, 1, kNotAFont},
+        BatchCase{"ReuseOptionOnlyLast", {"in.ttf", "out.ttf", "/r", "Park"}, 1, kDeclined},
+        BatchCase{"UnmatchedSingleQuote", {"in.ttf", "new.ttf", "'Park"}, 1,
+                  "Argument list contains unmatched single quotation mark.\r\n"},
+        BatchCase{"MatchedSingleQuotes", {"in.ttf", "new.ttf", "'Park", "Avenue'"},
+                  1, kNotAFont},
+        BatchCase{"LoneSingleQuote", {"in.ttf", "new.ttf", "'"}, 1, kNotAFont},
+        BatchCase{"UnmatchedDoubleQuote", {"in.ttf", "new.ttf", "\"Park", "Avenue"}, 1,
+                  "Argument list contains unmatched double quotation mark.\r\n"},
+        BatchCase{"UnmatchedDoubleInsideSingle", {"in.ttf", "new.ttf", "'\"Park'"}, 1,
+                  "Argument list contains unmatched double quotation mark.\r\n"}),
+    CaseName<BatchCase>);
+
+struct HelpCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchHelp : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(BatchHelp, ShowsFirstPagePlainlyAndLeavesWithoutKeyboard) {
+  Workspace ws;
+  const BatchResult r = RunWithoutTerminal(GetParam().args, ws.dir.Path());
+  EXPECT_EQ(r.status, Exited(1)) << Describe(r.status);
+  EXPECT_TRUE(StartsWithBanner(r.err));
+  EXPECT_TRUE(Contains(r.err, "\r\n\r\n" + kPageOneText + "\r\n")) << Visible(r.err);
+  EXPECT_TRUE(Contains(r.err, kPageOneFooter)) << Visible(r.err);
+  EXPECT_FALSE(Contains(r.err, kPageTwoText));
+  EXPECT_FALSE(Contains(r.err, kEsc));
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, BatchHelp,
+                         testing::Values(HelpCase{"None", {}}, HelpCase{"SlashQuestion", {"/?"}},
+                                         HelpCase{"QuestionBeforeFile", {"?", "in.ttf"}},
+                                         HelpCase{"OnlyAnEmptyWord", {""}}),
+                         CaseName<HelpCase>);
+
+struct HostileCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool refused;  // must end with a message and exit code 1
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileArguments : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileArguments, EndWithACodeAndReadableText) {
+  const HostileCase& c = GetParam();
+  Workspace ws;
+  const BatchResult r = RunWithoutTerminal(c.args, ws.dir.Path());
+  ASSERT_TRUE(r.status.exited) << Describe(r.status);
+  EXPECT_TRUE(r.status.code == 0 || r.status.code == 1) << Describe(r.status);
+  EXPECT_TRUE(NoSanitizerReport(r.err));
+  EXPECT_TRUE(IsValidUtf8(r.err)) << Visible(r.err);
+  EXPECT_FALSE(Contains(r.err, kEsc)) << "argument bytes must not reach the screen as controls";
+  std::string rest;
+  ASSERT_TRUE(StartsWithBanner(r.err, &rest));
+  if (c.refused) {
+    EXPECT_EQ(r.status, Exited(1));
+    EXPECT_TRUE(EndsWith(rest, "\r\n") && rest.size() > 2) << Visible(rest);
+  }
+  if (r.status.code == 1) {
+    EXPECT_NE(rest, "") << "exit code 1 needs a message here";
+  }
+}
+
+std::vector<std::string> ManyWords(std::vector<std::string> start, const std::string& word) {
+  while (start.size() < 1000) start.push_back(word);
+  return start;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, HostileArguments,
+    testing::Values(
+        HostileCase{"LongInputName", {std::string(10000, 'a')}, true},
+        HostileCase{"LongOutputName", {"in.ttf", std::string(10000, 'o')}, false},
+        HostileCase{"LongFamilyName", {"in.ttf", "new.ttf", std::string(10000, 'F')}, false},
+        HostileCase{"ThousandArguments", ManyWords({"in.ttf", "new.ttf"}, "Word"), false},
+        HostileCase{"ThousandQuoteWords", ManyWords({"in.ttf", "new.ttf"}, "''"), false},
+        HostileCase{"ControlsInInputName", {"\x01\x1b[2J\x7f\x9b\x1b]0;x\x07.ttf"}, true},
+        HostileCase{"EncodedC1ControlInInputName", {"\xc2\x9b" "2J.ttf"}, true},
+        HostileCase{"ControlsInFamily", {"in.ttf", "new.ttf", "Pa\x1b[31mrk\x07\x08"}, false},
+        HostileCase{"InvalidUtf8InputName", {"\xff\xfe\xc3.ttf"}, true},
+        HostileCase{"InvalidUtf8OutputName", {"in.ttf", "\xc0\xaf\xed\xa0\x80"}, false},
+        HostileCase{"InvalidUtf8Family", {"in.ttf", "new.ttf", "Caf\xc3"}, true},
+        HostileCase{"OverlongUtf8Family", {"in.ttf", "new.ttf", "\xc0\xaf"}, true},
+        HostileCase{"FamilyOutsideCodePage", {"in.ttf", "new.ttf", "Caf\xe2\x82\xac"}, true}),
+    CaseName<HostileCase>);
+
+// --- Runs on a pseudo-terminal ---
+
+TEST(PtyHarness, MasterSideShowsTheModeTheSlaveWasLeftIn) {
+  // The checks below read the child's terminal mode through the master side,
+  // also after the child closed its side.
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios mode {};
+  ASSERT_EQ(tcgetattr(slave, &mode), 0);
+  const std::string cooked = TerminalModeFields(mode);
+  cfmakeraw(&mode);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &mode), 0);
+  close(slave);
+  struct termios seen {};
+  ASSERT_EQ(tcgetattr(master, &seen), 0);
+  close(master);
+  EXPECT_EQ(TerminalModeFields(seen), TerminalModeFields(mode));
+  EXPECT_NE(TerminalModeFields(seen), cooked);
+}
+
+// Common end of every terminal run: the mode is back and colours are reset.
+void ExpectTerminalLeftAsFound(const PtySession& s) {
+  EXPECT_EQ(TerminalModeFields(s.ModeAfter()), TerminalModeFields(s.ModeBefore()));
+  const Sgr last = LastSgrBefore(s.Output());
+  if (last.at != std::string::npos) {
+    EXPECT_EQ(Visible(last.text), Visible("\x1b[0m")) << "colours left set";
+  }
+  // Line wrapping and the cursor, if switched off, are switched back on.
+  for (const char* mode : {"?7", "?25"}) {
+    const size_t off = s.Output().rfind(std::string("\x1b[") + mode + "l");
+    if (off != std::string::npos) {
+      EXPECT_NE(s.Output().find(std::string("\x1b[") + mode + "h", off), std::string::npos)
+          << "terminal mode " << mode << " left off";
+    }
+  }
+  EXPECT_TRUE(NoSanitizerReport(s.Output()));
+}
+
+struct PromptCase {
+  const char* name;
+  std::string keys;
+  int signal;               // sent instead of keys when not 0
+  std::string afterPrompt;  // everything written after the prompt
+  ExitStatus status;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class ReusePrompt : public testing::TestWithParam<PromptCase> {};
+
+TEST_P(ReusePrompt, AcceptsOnlyAnAnswerAndRestoresTheTerminal) {
+  const PromptCase& c = GetParam();
+  Workspace ws;
+  PtySession s({"in.ttf", "out.ttf"}, ws.dir.Path());
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitFor(kReusePrompt)) << Visible(s.Output());
+  EXPECT_TRUE(StartsWithBanner(s.Output()));
+  ASSERT_TRUE(s.WaitForRawKeyboard()) << "keys are read without echo or line buffering";
+  const size_t promptEnd = s.Output().find(kReusePrompt) + kReusePrompt.size();
+  if (c.signal != 0) {
+    s.Signal(c.signal);
+  } else {
+    s.Send(c.keys);
+  }
+  const ExitStatus status = s.WaitExit();
+  EXPECT_EQ(status, c.status) << Describe(status);
+  EXPECT_EQ(Visible(s.Output().substr(promptEnd)), Visible(c.afterPrompt));
+  ExpectTerminalLeftAsFound(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ReusePrompt,
+    testing::Values(
+        PromptCase{"LowerY", "y", 0, "y\r\n" + kNotAFont, Exited(1)},
+        PromptCase{"UpperY", "Y", 0, "Y\r\n" + kNotAFont, Exited(1)},
+        PromptCase{"LowerN", "n", 0, "n\r\n", Exited(1)},
+        PromptCase{"UpperN", "N", 0, "N\r\n", Exited(1)},
+        PromptCase{"OtherKeysFirst", "a\r\x1b[Aq\x1b[6~ 7y", 0, "y\r\n" + kNotAFont,
+                   Exited(1)},
+        PromptCase{"OtherKeysBeforeNo", "\x1b[B\x1b[19~\x7fn", 0, "n\r\n", Exited(1)},
+        PromptCase{"CtrlC", "\x03", 0, "^C\r\n", Exited(255)},
+        PromptCase{"CtrlCAfterOtherKey", "a\x03", 0, "^C\r\n", Exited(255)},
+        PromptCase{"Terminated", "", SIGTERM, "", Killed(SIGTERM)},
+        PromptCase{"HungUp", "", SIGHUP, "", Killed(SIGHUP)}),
+    CaseName<PromptCase>);
+
+// The footer sits on the bottom row: the line end after "^C" must still
+// start a fresh line, or the shell's prompt lands on the footer.
+TEST(TerminalHelp, CtrlCStartsAFreshLineBelowTheFooter) {
+  Workspace ws;
+  PtySession s({}, ws.dir.Path());
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitFor(kPageOneFooter));
+  ASSERT_TRUE(s.WaitForRawKeyboard());
+  s.Send("\x03");
+  EXPECT_EQ(s.WaitExit(), Exited(255));
+  const size_t caret = s.Output().rfind("^C");
+  ASSERT_NE(caret, std::string::npos);
+  EXPECT_NE(s.Output().find('\n', caret), std::string::npos) << Visible(s.Output().substr(caret));
+  ExpectTerminalLeftAsFound(s);
+}
+
+TEST(TerminalHelp, PagesWithPgDnIgnoresOtherKeysAndLeavesWithEsc) {
+  Workspace ws;
+  PtySession s({}, ws.dir.Path());
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitFor(kPageOneFooter)) << Visible(s.Output());
+  const std::string& out = s.Output();
+  const size_t top = out.find("╔" + Repeat("═", 77) + "╗");
+  const size_t title = out.find("║" + std::string(32, ' ') + "GLYPHTAG 2.0");
+  const size_t text = out.find(kPageOneText);
+  const size_t footer = out.find(kPageOneFooter);
+  EXPECT_LT(out.find("\x1b[2J"), top) << "drawn on a cleared screen: " << Visible(out);
+  EXPECT_LT(top, title);
+  EXPECT_LT(title, text);
+  EXPECT_LT(text, footer);
+  // The footer sits at row 25, column 1, in the highlight (the start-up
+  // attribute reversed: black on grey).
+  EXPECT_EQ(Visible(LastCursorMoveBefore(out, footer)), Visible("\x1b[25;1H"));
+  EXPECT_TRUE(Contains(out, "\x1b[0;30;47m" + kPageOneFooter)) << Visible(out);
+
+  ASSERT_TRUE(s.WaitForRawKeyboard());
+  const size_t mark = out.size();
+  // Q and I share their codes with the scan codes of PgDn and PgUp; PgUp on
+  // page 1 and Down change nothing; only the final PgDn turns the page.
+  s.Send("QIq\r" + kPgUp + "\x1b[B" + kPgDn);
+  ASSERT_TRUE(s.WaitFor(kPageTwoText, mark)) << Visible(out.substr(mark));
+  const size_t pageTwo = out.find(kPageTwoText, mark);
+  ASSERT_TRUE(s.WaitFor("Esc: return to DOS", pageTwo));
+  EXPECT_FALSE(Contains(out.substr(mark), kPageOneText)) << "page 1 was drawn again";
+  EXPECT_LT(out.find("\x1b[2J", mark), pageTwo);
+
+  s.Send(kEsc);
+  EXPECT_EQ(s.WaitExit(), Exited(1));
+  const size_t lastClear = out.rfind("\x1b[2J");
+  EXPECT_NE(lastClear, std::string::npos);
+  EXPECT_GT(lastClear, out.rfind("Esc: return to DOS")) << "leaves a cleared screen";
+  ExpectTerminalLeftAsFound(s);
+}
+
+// --- Channels redirected away from the terminal ---
+
+TEST(RedirectedChannels, KeysComeFromTheTerminalNotFromStandardInput) {
+  Workspace ws;
+  const std::string err = ws.dir.File("err.txt");
+  PtySession s({"in.ttf", "out.ttf"}, ws.dir.Path(), GLYPHTAG_BINARY, {"/dev/null", err});
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitForRawKeyboard()) << Visible(s.Output());
+  s.Send("y");
+  EXPECT_EQ(s.WaitExit(), Exited(1));
+  EXPECT_EQ(Visible(s.Output()), "") << "the prompt belongs to standard error";
+  std::ifstream in(err, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string rest;
+  ASSERT_TRUE(StartsWithBanner(written, &rest));
+  EXPECT_EQ(Visible(rest), Visible(kReusePrompt + "y\r\n" + kNotAFont));
+  ExpectTerminalLeftAsFound(s);
+}
+
+TEST(RedirectedChannels, HelpIsDrawnOnTheTerminalWhenStandardErrorIsAFile) {
+  Workspace ws;
+  const std::string err = ws.dir.File("err.txt");
+  PtySession s({}, ws.dir.Path(), GLYPHTAG_BINARY, {"", err});
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitFor("\x1b[0;30;47m" + kPageOneFooter)) << Visible(s.Output());
+  EXPECT_TRUE(Contains(s.Output(), kPageOneText));
+  ASSERT_TRUE(s.WaitForRawKeyboard());
+  s.Send(kEsc);
+  EXPECT_EQ(s.WaitExit(), Exited(1));
+  EXPECT_EQ(std::filesystem::file_size(err), 0u);
+  ExpectTerminalLeftAsFound(s);
+}
+
+// --- Colours patched into a copy of the executable ---
+
+const std::string kNormalYellowOnBlue = "\x1b[0;93;44m";
+const std::string kHighlightBlueOnGrey = "\x1b[0;34;47m";
+
+// A copy of the executable in dir whose colour bytes say: normal text yellow
+// on blue, highlight blue on grey. Empty when the copy cannot be made.
+std::string ColoredCopy(const TempDir& dir) {
+  std::ifstream in(GLYPHTAG_BINARY, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string marker = "[colors]";
+  const size_t at = bytes.find(marker);
+  if (at == std::string::npos || at + marker.size() + 4 > bytes.size()) {
+    ADD_FAILURE() << "no colour block in " << GLYPHTAG_BINARY;
+    return "";
+  }
+  EXPECT_EQ(bytes.find(marker, at + 1), std::string::npos) << "the marker must be unique";
+  EXPECT_EQ(bytes.substr(at + marker.size(), 4), std::string(4, '\0')) << "as shipped";
+  const char colors[4] = {14, 1, 7, 1};
+  bytes.replace(at + marker.size(), 4, colors, 4);
+  const std::string path = dir.File("glyphtag-colored");
+  dir.Write("glyphtag-colored", bytes);
+  if (chmod(path.c_str(), 0755) != 0) {
+    ADD_FAILURE() << "chmod " << path;
+    return "";
+  }
+  return path;
+}
+
+TEST(ConfiguredColors, StayOffAScreenThatIsNotATerminal) {
+  Workspace ws;
+  const std::string binary = ColoredCopy(ws.dir);
+  ASSERT_NE(binary, "");
+  const BatchResult r = RunWithoutTerminal({}, ws.dir.Path(), binary);
+  EXPECT_EQ(r.status, Exited(1));
+  EXPECT_TRUE(Contains(r.err, kPageOneText));
+  EXPECT_FALSE(Contains(r.err, kEsc)) << Visible(r.err);
+}
+
+TEST(ConfiguredColors, DrawHelpFooterAndLaterPagesAndAreResetAtTheEnd) {
+  Workspace ws;
+  const std::string binary = ColoredCopy(ws.dir);
+  ASSERT_NE(binary, "");
+  PtySession s({}, ws.dir.Path(), binary);
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitFor(kPageOneFooter)) << Visible(s.Output());
+  const std::string& out = s.Output();
+  // First showing of page 1: the start-up attribute, the terminal's own colours.
+  EXPECT_EQ(LastSgrBefore(out, out.find(kPageOneText)).at, std::string::npos) << Visible(out);
+  EXPECT_TRUE(Contains(out, kHighlightBlueOnGrey + kPageOneFooter)) << Visible(out);
+
+  ASSERT_TRUE(s.WaitForRawKeyboard());
+  size_t mark = out.size();
+  s.Send(kPgDn);
+  ASSERT_TRUE(s.WaitFor(kPageTwoText, mark)) << Visible(out.substr(mark));
+  // Cleared and drawn in the normal attribute.
+  const size_t pageTwo = out.find(kPageTwoText, mark);
+  const Sgr beforeTwo = LastSgrBefore(out, pageTwo);
+  EXPECT_EQ(Visible(beforeTwo.text), Visible(kNormalYellowOnBlue));
+  EXPECT_LT(out.find("\x1b[2J", beforeTwo.at), pageTwo);
+
+  ASSERT_TRUE(s.WaitFor("Esc: return to DOS", pageTwo));
+  mark = out.size();
+  s.Send(kPgUp);
+  ASSERT_TRUE(s.WaitFor(kPageOneFooter, mark)) << Visible(out.substr(mark));
+  // Page 1 again, now in the normal attribute.
+  EXPECT_EQ(Visible(LastSgrBefore(out, out.find(kPageOneText, mark)).text),
+            Visible(kNormalYellowOnBlue));
+
+  s.Send(kEsc);
+  EXPECT_EQ(s.WaitExit(), Exited(1));
+  const Sgr last = LastSgrBefore(out);
+  EXPECT_EQ(Visible(last.text), Visible("\x1b[0m"));
+  EXPECT_GT(last.at, out.rfind(kNormalYellowOnBlue));
+  ExpectTerminalLeftAsFound(s);
+}
+
+struct LeaveCase {
+  const char* name;
+  std::string keys;
+  int signal;  // sent instead of keys when not 0
+  ExitStatus status;
+};
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class LeavingColoredHelp : public testing::TestWithParam<LeaveCase> {};
+
+TEST_P(LeavingColoredHelp, ResetsColoursAndKeyboard) {
+  const LeaveCase& c = GetParam();
+  Workspace ws;
+  const std::string binary = ColoredCopy(ws.dir);
+  ASSERT_NE(binary, "");
+  PtySession s({}, ws.dir.Path(), binary);
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitFor(kPageOneFooter));
+  ASSERT_TRUE(s.WaitForRawKeyboard());
+  const size_t mark = s.Output().size();
+  s.Send(kPgDn);  // page 2 sets the normal colours on the terminal
+  ASSERT_TRUE(s.WaitFor("Esc: return to DOS", mark)) << Visible(s.Output().substr(mark));
+  if (c.signal != 0) {
+    s.Signal(c.signal);
+  } else {
+    s.Send(c.keys);
+  }
+  const ExitStatus status = s.WaitExit();
+  EXPECT_EQ(status, c.status) << Describe(status);
+  ExpectTerminalLeftAsFound(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingColoredHelp,
+                         testing::Values(LeaveCase{"CtrlC", "\x03", 0, Exited(255)},
+                                         LeaveCase{"Terminated", "", SIGTERM, Killed(SIGTERM)},
+                                         LeaveCase{"HungUp", "", SIGHUP, Killed(SIGHUP)}),
+                         CaseName<LeaveCase>);
+
+}  // namespace
