@@ -1,5 +1,6 @@
 // The font image store: limits, status codes, loading in pieces, bounded access.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -27,7 +28,9 @@ class ImageStore : public ::testing::Test {
 
   // A file of `size` bytes, byte i holding i mod 251.
   std::string File(size_t size) {
-    std::string path = testing::TempDir() + "image-" + std::to_string(paths_.size()) + ".bin";
+    // ctest runs tests as parallel processes: the name must be this process's own.
+    std::string path = testing::TempDir() + "glyphtag-image-" + std::to_string(getpid()) + "-" +
+                       std::to_string(paths_.size()) + ".bin";
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
     std::ofstream(path, std::ios::binary) << bytes;

@@ -1,0 +1,142 @@
+// Loading the font: the size limit, read failures and the required tables.
+#include <string>
+#include <vector>
+
+#include "font_fixture.h"
+
+namespace {
+
+using fontgen::SfntTable;
+
+const std::vector<std::string> kUnable = {
+    "Unable to process FONT.TTF.",
+    "The file may not contain a TrueType font, or the font may be defective."};
+
+std::vector<std::string> RequiredTablesReport(const std::string& countLine) {
+  std::vector<std::string> lines = kUnable;
+  lines.push_back(countLine);
+  lines.push_back("TrueType font.");
+  return lines;
+}
+
+std::string Only(int count) {
+  return "The file contains only " + std::to_string(count) +
+         " of the 10 tables that must be present in every";
+}
+
+class Loading : public FontRun {};
+
+TEST_F(Loading, SizeLimitIs650000BytesWithTheAllowance) {
+  for (const size_t size : {649235u, 649236u}) {
+    fontgen::FontRecipe r;
+    r.namePlace = fontgen::NamePlace::First;  // an odd size needs name before the filler
+    r.totalSize = size;
+    Write("font.ttf", fontgen::BuildFont(r));
+    ASSERT_EQ(Read("font.ttf").size(), size);
+    if (size == 649235u) {
+      EXPECT_EQ(Run({"font.ttf"}), 0);
+      EXPECT_EQ(Messages(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(Run({"font.ttf"}), 1);
+      EXPECT_EQ(Messages(), std::vector<std::string>{"Insufficient memory to load the font."});
+    }
+  }
+}
+
+TEST_F(Loading, MemoryThatIsNotThere) {
+  Write("font.ttf", FontNamed("Orchard", fontgen::Style::Regular));
+  ImageMemoryAvailable = 1000;
+  EXPECT_EQ(Run({"font.ttf"}), 1);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Insufficient memory to load the font."});
+}
+
+TEST_F(Loading, ShortReadReportsCode100) {
+  Write("font.ttf", FontNamed("Orchard", fontgen::Style::Regular));
+  FileProbe.shortReadAt = 0;
+  EXPECT_EQ(Run({"font.ttf", "out.ttf", "New"}), 1);
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"Error trying to load the font.  ErrorCode: 100"});
+  EXPECT_FALSE(Exists("out.ttf"));
+}
+
+TEST_F(Loading, ReadsOneRequestPerBlock) {
+  fontgen::FontRecipe r;
+  r.totalSize = 130004;
+  Write("font.ttf", fontgen::BuildFont(r));
+  EXPECT_EQ(Run({"font.ttf"}), 0);
+  EXPECT_EQ(FileProbe.readRequests, (std::vector<size_t>{65000, 65000, 4}));
+}
+
+// Tables with these tags, in this directory order, each a few bytes long.
+std::string Directory(const std::vector<std::string>& tags) {
+  std::vector<SfntTable> tables;
+  for (const std::string& tag : tags) tables.push_back({tag, "data"});
+  fontgen::AssembleOptions options;
+  options.sortDirectory = false;
+  options.setCheckSumAdjustment = false;
+  return fontgen::AssembleSfnt(tables, options);
+}
+
+TEST_F(Loading, RequiredTablesAreCountedInTheFirstSlots) {
+  const std::vector<std::string> ten = {"cmap", "glyf", "head", "hhea", "hmtx",
+                                        "loca", "maxp", "name", "post", "OS/2"};
+  struct Case {
+    const char* name;
+    std::string font;
+    std::vector<std::string> report;  // empty: the check passes
+  };
+  std::vector<std::string> duplicated = ten;
+  duplicated[8] = "glyf";
+  std::vector<std::string> wrongCase = ten;
+  wrongCase[0] = "CMAP";
+  wrongCase[9] = "os/2";
+  std::vector<std::string> postLate = {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp",
+                                       "name", "OS/2"};
+  for (int i = 0; i < 11; ++i) postLate.push_back("xt" + std::to_string(10 + i));
+  std::vector<std::string> withPost = postLate;
+  postLate.push_back("post");  // slot 20 of 21
+  const std::vector<Case> cases = {
+      {"duplicate replaces a missing one", Directory(duplicated), RequiredTablesReport(Only(9))},
+      {"tags are case-sensitive", Directory(wrongCase), RequiredTablesReport(Only(8))},
+      {"a table past slot 20 counts when the directory lists it", Directory(postLate), {}},
+      {"not a font", std::string(400, 'x'),
+       RequiredTablesReport("The file doesn't contain any of the 10 tables that must be "
+                            "present in every")},
+      {"empty file", std::string(),
+       RequiredTablesReport("The file doesn't contain any of the 10 tables that must be "
+                            "present in every")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("font.ttf", c.font);
+    EXPECT_EQ(Run({"font.ttf"}), 1);
+    if (c.report.empty()) {
+      // Past the check, these few-byte tables are refused for what they are.
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_NE(Messages()[1], kUnable[1]);
+    } else {
+      EXPECT_EQ(Messages(), c.report);
+    }
+  }
+  // A directory claiming fewer tables than it holds: the first 20 slots are
+  // still examined.
+  std::string font = Directory(withPost);
+  PutBe16(font, 4, 3);
+  Write("font.ttf", font);
+  Run({"font.ttf"});
+  EXPECT_EQ(Messages(), RequiredTablesReport(Only(9)));
+}
+
+TEST_F(Loading, FileShorterThanItsTagsReadsZeros) {
+  // Ten tags in 172 bytes: the slots after them lie in the cleared allowance.
+  std::string font = Directory({"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp",
+                                "name", "post", "OS/2"});
+  font.resize(12 + 16 * 10);
+  Write("font.ttf", font);
+  EXPECT_EQ(Run({"font.ttf"}), 1);
+  const std::vector<std::string> lines = Messages();
+  ASSERT_EQ(lines.size(), 2u);  // past the tag check, stopped as damaged
+  EXPECT_EQ(lines[0], "Unable to process FONT.TTF.");
+}
+
+}  // namespace

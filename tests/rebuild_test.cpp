@@ -1,0 +1,246 @@
+// The rebuilt naming table, the tables moved after it, and the checksums.
+#include <string>
+#include <vector>
+
+#include "font_fixture.h"
+
+namespace {
+
+using fontgen::DirectoryEntry;
+using fontgen::MsName;
+using fontgen::NameRecord;
+
+constexpr uint32_t kMagic = 0xB1B0AFBA;
+
+const DirectoryEntry& Entry(const std::vector<DirectoryEntry>& dir, const std::string& tag) {
+  for (const DirectoryEntry& e : dir) {
+    if (e.tag == tag) return e;
+  }
+  static const DirectoryEntry none{};
+  ADD_FAILURE() << "no " << tag << " entry";
+  return none;
+}
+
+uint32_t Padded(uint32_t n) { return (n + 3) & ~3u; }
+
+// Every table's checksum, the whole-font sum, and the tables aligned.
+void ExpectSoundChecksums(const std::string& font) {
+  for (const DirectoryEntry& e : fontgen::ReadDirectory(font)) {
+    std::string data = fontgen::TableData(font, e.tag);
+    if (e.tag == "head") PutBe32(data, 8, 0);
+    EXPECT_EQ(e.checkSum, fontgen::CheckSum(data)) << e.tag;
+    EXPECT_EQ(e.offset % 4, 0u) << e.tag;
+  }
+  EXPECT_EQ(fontgen::CheckSum(font), kMagic);
+}
+
+// Every table but name keeps its bytes (head all but its adjustment).
+void ExpectOtherTablesKept(const std::string& before, const std::string& after) {
+  for (const DirectoryEntry& e : fontgen::ReadDirectory(before)) {
+    if (e.tag == "name") continue;
+    std::string a = fontgen::TableData(before, e.tag);
+    std::string b = fontgen::TableData(after, e.tag);
+    if (e.tag == "head") {
+      PutBe32(a, 8, 0);
+      PutBe32(b, 8, 0);
+    }
+    EXPECT_TRUE(a == b) << e.tag << " changed";
+  }
+}
+
+std::vector<NameRecord> NamesOf(const std::string& font) {
+  return fontgen::ReadNameTable(fontgen::TableData(font, "name"));
+}
+
+class Rebuild : public FontRun {
+ protected:
+  // Renames in automatic mode; the output font.
+  std::string Rename(const std::string& font, const std::vector<std::string>& family) {
+    Write("in.ttf", font);
+    std::vector<std::string> args = {"in.ttf", "out.ttf"};
+    args.insert(args.end(), family.begin(), family.end());
+    args.push_back("/r");
+    EXPECT_EQ(Run(args), 0) << testing::PrintToString(Messages());
+    const std::string out = Read("out.ttf");
+    ExpectSoundChecksums(out);
+    ExpectOtherTablesKept(font, out);
+    EXPECT_EQ(OtherFiles({"in.ttf", "out.ttf"}), std::vector<std::string>{});
+    return out;
+  }
+};
+
+TEST_F(Rebuild, NamesChangeAndOtherRecordsStay) {
+  const std::string font = FontNamed("Orchard", fontgen::Style::Bold);
+  const std::string out = Rename(font, {"Park", "Avenue"});
+  const std::vector<NameRecord> before = NamesOf(font);
+  const std::vector<NameRecord> after = NamesOf(out);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    const NameRecord& r = after[i];
+    SCOPED_TRACE(i);
+    if (r.platform == 3 && r.nameId == 1) {
+      EXPECT_EQ(r.bytes, fontgen::Utf16Be(std::string("Park Avenue")));
+    } else if (r.platform == 3 && r.nameId == 4) {
+      EXPECT_EQ(r.bytes, fontgen::Utf16Be(std::string("Park Avenue Bold")));
+    } else {
+      EXPECT_EQ(r.bytes, before[i].bytes);
+    }
+  }
+}
+
+TEST_F(Rebuild, TablesAfterTheNamingTableMoveByThePaddedChange) {
+  // Orchard (7) -> Orchardxxxx (11): the family grows by 8 bytes, the full name too.
+  for (const auto& [family, growth] : std::vector<std::pair<std::string, int>>{
+           {"Orchardxxxx", 16}, {"Orchar", -4}, {"O", -24}, {"Oorchard", 4}}) {
+    SCOPED_TRACE(family);
+    const std::string font = FontNamed("Orchard", fontgen::Style::Bold, fontgen::NamePlace::Middle);
+    const std::string out = Rename(font, {family});
+    const std::vector<DirectoryEntry> a = fontgen::ReadDirectory(font);
+    const std::vector<DirectoryEntry> b = fontgen::ReadDirectory(out);
+    const DirectoryEntry& oldName = Entry(a, "name");
+    const DirectoryEntry& newName = Entry(b, "name");
+    EXPECT_EQ(newName.offset, oldName.offset);
+    EXPECT_EQ(static_cast<int>(newName.length) - static_cast<int>(oldName.length), growth);
+    const int delta =
+        static_cast<int>(Padded(newName.length)) - static_cast<int>(Padded(oldName.length));
+    for (size_t i = 0; i < a.size(); ++i) {
+      const int moved = a[i].offset > oldName.offset ? delta : 0;
+      EXPECT_EQ(static_cast<int>(b[i].offset) - static_cast<int>(a[i].offset), moved) << a[i].tag;
+    }
+    EXPECT_EQ(static_cast<int>(out.size()) - static_cast<int>(font.size()), delta);
+  }
+}
+
+TEST_F(Rebuild, NamingTableLastMovesNothing) {
+  const std::string font = FontNamed("Orchard", fontgen::Style::Bold, fontgen::NamePlace::Last);
+  const std::string out = Rename(font, {"Zefirin", "Sans"});
+  const DirectoryEntry& name = Entry(fontgen::ReadDirectory(out), "name");
+  EXPECT_EQ(out.size(), Padded(name.offset + name.length));
+}
+
+TEST_F(Rebuild, SameLengthNamesKeepTheLayout) {
+  const std::string font =
+      FontWithNames({MsName(1, "Abcd"), MsName(2, "Bold"), MsName(4, "Abcd Bold")});
+  const std::string out = Rename(font, {"Wxyz"});
+  ASSERT_EQ(out.size(), font.size());
+  const std::vector<DirectoryEntry> a = fontgen::ReadDirectory(font);
+  const std::vector<DirectoryEntry> b = fontgen::ReadDirectory(out);
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(b[i].offset, a[i].offset);
+    EXPECT_EQ(b[i].length, a[i].length);
+  }
+}
+
+TEST_F(Rebuild, LongOddTailArrivesWhicheverWayItMoves) {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.standardNames = true;
+  r.namePlace = fontgen::NamePlace::First;
+  r.totalSize = 150001;  // a filler table of odd length, last and unpadded
+  const std::string font = fontgen::BuildFont(r);
+  ASSERT_EQ(font.size(), 150001u);
+  for (const char* family : {"Orchard Grows Much Longer Now", "O"}) {
+    SCOPED_TRACE(family);
+    const std::string out = Rename(font, {family});
+    EXPECT_EQ(out.size() % 4, 1u);
+  }
+}
+
+TEST_F(Rebuild, StorageIsWrittenAfreshInRecordOrder) {
+  fontgen::NameTableOptions options;
+  options.shareStrings = true;      // ID 1 and ID 16 share one string
+  options.gapBeforeStorage = 10;    // stringOffset past the records
+  options.extraStorage = "unused";  // bytes no record points to
+  const std::vector<NameRecord> records = {MsName(1, "Orchard"), MsName(2, "Bold"),
+                                           MsName(4, "Orchard Bold"), MsName(16, "Orchard")};
+  const std::string font = FontWithNames(records, options);
+  const std::string out = Rename(font, {"Zefirin"});
+  const std::string table = fontgen::TableData(out, "name");
+  const uint16_t stringOffset =
+      static_cast<uint16_t>((static_cast<uint8_t>(table[4]) << 8) | static_cast<uint8_t>(table[5]));
+  EXPECT_EQ(stringOffset, 6 + 12 * 4);
+  // Each record its own copy, back to back, nothing else.
+  EXPECT_EQ(table.size(), 6u + 12 * 4 + 2 * (7 + 4 + 12 + 7));
+  size_t expectedOffset = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t rec = 6 + 12 * size_t(i);
+    const size_t length = (static_cast<uint8_t>(table[rec + 8]) << 8) | static_cast<uint8_t>(table[rec + 9]);
+    const size_t offset = (static_cast<uint8_t>(table[rec + 10]) << 8) | static_cast<uint8_t>(table[rec + 11]);
+    EXPECT_EQ(offset, expectedOffset) << i;
+    expectedOffset += length;
+  }
+  EXPECT_EQ(NamesOf(out)[3].bytes, fontgen::Utf16Be(std::string("Orchard")));
+}
+
+TEST_F(Rebuild, EmptyFamilyGetsLengthZeroAtTheNextStringsOffset) {
+  const std::string font = FontNamed("Orchard", fontgen::Style::Bold);
+  const std::string out = Rename(font, {"'"});
+  const std::string table = fontgen::TableData(out, "name");
+  const std::vector<NameRecord> names = NamesOf(out);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].platform != 3 || names[i].nameId != 1) continue;
+    const size_t rec = 6 + 12 * i;
+    EXPECT_EQ(table[rec + 8], 0);
+    EXPECT_EQ(table[rec + 9], 0);
+    EXPECT_EQ(table.substr(rec + 10, 2), table.substr(rec + 12 + 10, 2));  // the next record's
+  }
+}
+
+TEST_F(Rebuild, NamesLeftAsFoundKeepTheirBytes) {
+  // The style holds a character code page 437 lacks: kept as it was, while
+  // the derived full name shows it as "?".
+  const std::string style = fontgen::Utf16Be(std::u16string(u"Demi\u2019"));
+  const std::string font =
+      FontWithNames({MsName(1, "Orchard"), {3, 1, 0x0409, 2, style}, MsName(4, "Orchard Demi")});
+  const std::string out = Rename(font, {"Zefirin"});
+  const std::vector<NameRecord> names = NamesOf(out);
+  EXPECT_EQ(names[1].bytes, style);
+  EXPECT_EQ(names[2].bytes, fontgen::Utf16Be(std::string("Zefirin Demi?")));
+}
+
+TEST_F(Rebuild, LongNamesAreEncodedWhole) {
+  const std::string font = FontNamed("Orchard", fontgen::Style::Bold);
+  const std::string family(255, 'x');
+  const std::string out = Rename(font, {family});
+  for (const NameRecord& r : NamesOf(out)) {
+    if (r.platform == 3 && (r.nameId == 1 || r.nameId == 4)) {
+      EXPECT_EQ(r.bytes, fontgen::Utf16Be(family));  // the full name is cut at 255 too
+    }
+  }
+}
+
+TEST_F(Rebuild, UnpaddedFontAndShortTableSumAsPaddedWithZeros) {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.extraTables = {{"zten", "0123456789"}};  // 10 bytes: three words
+  r.namePlace = fontgen::NamePlace::First;
+  r.totalSize = 6003;
+  const std::string font = fontgen::BuildFont(r);
+  ASSERT_EQ(font.size() % 4, 3u);
+  Rename(font, {"Zefirin"});
+  Rename(font, {"Z"});
+}
+
+TEST_F(Rebuild, GrowthPastTheLimitsIsRefusedBeforeWriting) {
+  fontgen::FontRecipe r;
+  r.namePlace = fontgen::NamePlace::First;
+  r.totalSize = 649235;
+  Write("big.ttf", fontgen::BuildFont(r));
+  EXPECT_EQ(Run({"big.ttf", "out.ttf", std::string(255, 'x')}), 1);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Unable to process BIG.TTF.",
+                            "The font with the new names would be larger than 650,000 bytes."}));
+  EXPECT_FALSE(Exists("out.ttf"));
+
+  std::vector<NameRecord> records = {MsName(0, std::string(32400, 'c')), MsName(1, "Orchard"),
+                                     MsName(2, "Bold"), MsName(4, "Orchard Bold")};
+  Write("full.ttf", FontWithNames(records));
+  EXPECT_EQ(Run({"full.ttf", "out.ttf", std::string(255, 'x')}), 1);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{
+                "Unable to process FULL.TTF.",
+                "The new names would make the naming table larger than 65,535 bytes."}));
+  EXPECT_FALSE(Exists("out.ttf"));
+}
+
+}  // namespace
