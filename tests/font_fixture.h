@@ -118,6 +118,9 @@ inline std::string FontWithNames(const std::vector<fontgen::NameRecord>& records
   return fontgen::AssembleSfnt(tables);
 }
 
+inline uint16_t Be16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>((static_cast<uint8_t>(s[at]) << 8) | static_cast<uint8_t>(s[at + 1]));
+}
 inline uint32_t Be32(const std::string& s, size_t at) {
   return (uint32_t{static_cast<uint8_t>(s[at])} << 24) |
          (uint32_t{static_cast<uint8_t>(s[at + 1])} << 16) |

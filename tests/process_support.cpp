@@ -211,12 +211,13 @@ std::string Visible(std::string_view bytes) {
 }
 
 PtySession::PtySession(const std::vector<std::string>& args, const std::string& cwd,
-                       const std::string& binary, const Redirects& redirects) {
-  struct winsize size {};
-  size.ws_row = 25;
-  size.ws_col = 80;
+                       const std::string& binary, const Redirects& redirects,
+                       TerminalSize size) {
+  struct winsize window {};
+  window.ws_row = size.rows;
+  window.ws_col = size.columns;
   int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+  if (openpty(&master_, &slave, nullptr, nullptr, &window) != 0) return;
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   // The kernel's defaults, but without LF to CR LF: the test sees the bytes
   // the program wrote.
@@ -273,6 +274,16 @@ bool PtySession::WaitFor(std::string_view text, size_t from) {
     if (left == 0 || !Pump(left)) break;
   }
   return output_.size() >= from && output_.find(text, from) != std::string::npos;
+}
+
+bool PtySession::WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = Deadline();
+  for (;;) {
+    if (condition()) return true;
+    const int left = MillisecondsLeft(deadline);
+    if (left == 0 || !Pump(left)) break;
+  }
+  return condition();
 }
 
 bool PtySession::WaitForRawKeyboard() {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,13 +64,20 @@ struct Redirects {
   std::string standardError;  // empty: the terminal; else created or truncated
 };
 
-// binary on an 80 x 25 pseudo-terminal that is its controlling terminal and,
-// unless redirected, its standard input, output and error. Output is kept
-// byte for byte: the terminal does not turn LF into CR LF.
+// The pseudo-terminal's window, in character cells.
+struct TerminalSize {
+  unsigned short rows = 25;
+  unsigned short columns = 80;
+};
+
+// binary on a pseudo-terminal (80 x 25 unless told) that is its controlling
+// terminal and, unless redirected, its standard input, output and error.
+// Output is kept byte for byte: the terminal does not turn LF into CR LF.
 class PtySession {
  public:
   PtySession(const std::vector<std::string>& args, const std::string& cwd,
-             const std::string& binary = GLYPHTAG_BINARY, const Redirects& redirects = {});
+             const std::string& binary = GLYPHTAG_BINARY, const Redirects& redirects = {},
+             TerminalSize size = {});
   ~PtySession();  // kills a child that is still running
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -80,6 +88,9 @@ class PtySession {
   // Reads until text appears at or after position from; false if the child
   // closed the terminal or the safety timeout passed first.
   bool WaitFor(std::string_view text, size_t from = 0);
+  // Reads until condition() holds, asking it again after every read; false
+  // if the child closed the terminal or the safety timeout passed first.
+  bool WaitUntil(const std::function<bool()>& condition);
   // Reads until the child has put the keyboard into raw mode.
   bool WaitForRawKeyboard();
   void Send(std::string_view bytes);

@@ -12,13 +12,12 @@ using fontgen::NameRecord;
 
 constexpr uint32_t kMagic = 0xB1B0AFBA;
 
-const DirectoryEntry& Entry(const std::vector<DirectoryEntry>& dir, const std::string& tag) {
+DirectoryEntry Entry(const std::vector<DirectoryEntry>& dir, const std::string& tag) {
   for (const DirectoryEntry& e : dir) {
     if (e.tag == tag) return e;
   }
-  static const DirectoryEntry none{};
   ADD_FAILURE() << "no " << tag << " entry";
-  return none;
+  return {};
 }
 
 uint32_t Padded(uint32_t n) { return (n + 3) & ~3u; }
@@ -97,8 +96,8 @@ TEST_F(Rebuild, TablesAfterTheNamingTableMoveByThePaddedChange) {
     const std::string out = Rename(font, {family});
     const std::vector<DirectoryEntry> a = fontgen::ReadDirectory(font);
     const std::vector<DirectoryEntry> b = fontgen::ReadDirectory(out);
-    const DirectoryEntry& oldName = Entry(a, "name");
-    const DirectoryEntry& newName = Entry(b, "name");
+    const DirectoryEntry oldName = Entry(a, "name");
+    const DirectoryEntry newName = Entry(b, "name");
     EXPECT_EQ(newName.offset, oldName.offset);
     EXPECT_EQ(static_cast<int>(newName.length) - static_cast<int>(oldName.length), growth);
     const int delta =
@@ -114,7 +113,7 @@ TEST_F(Rebuild, TablesAfterTheNamingTableMoveByThePaddedChange) {
 TEST_F(Rebuild, NamingTableLastMovesNothing) {
   const std::string font = FontNamed("Orchard", fontgen::Style::Bold, fontgen::NamePlace::Last);
   const std::string out = Rename(font, {"Zefirin", "Sans"});
-  const DirectoryEntry& name = Entry(fontgen::ReadDirectory(out), "name");
+  const DirectoryEntry name = Entry(fontgen::ReadDirectory(out), "name");
   EXPECT_EQ(out.size(), Padded(name.offset + name.length));
 }
 
@@ -156,18 +155,14 @@ TEST_F(Rebuild, StorageIsWrittenAfreshInRecordOrder) {
   const std::string font = FontWithNames(records, options);
   const std::string out = Rename(font, {"Zefirin"});
   const std::string table = fontgen::TableData(out, "name");
-  const uint16_t stringOffset =
-      static_cast<uint16_t>((static_cast<uint8_t>(table[4]) << 8) | static_cast<uint8_t>(table[5]));
-  EXPECT_EQ(stringOffset, 6 + 12 * 4);
+  EXPECT_EQ(Be16(table, 4), 6 + 12 * 4);
   // Each record its own copy, back to back, nothing else.
   EXPECT_EQ(table.size(), 6u + 12 * 4 + 2 * (7 + 4 + 12 + 7));
   size_t expectedOffset = 0;
   for (int i = 0; i < 4; ++i) {
     const size_t rec = 6 + 12 * size_t(i);
-    const size_t length = (static_cast<uint8_t>(table[rec + 8]) << 8) | static_cast<uint8_t>(table[rec + 9]);
-    const size_t offset = (static_cast<uint8_t>(table[rec + 10]) << 8) | static_cast<uint8_t>(table[rec + 11]);
-    EXPECT_EQ(offset, expectedOffset) << i;
-    expectedOffset += length;
+    EXPECT_EQ(Be16(table, rec + 10), expectedOffset) << i;
+    expectedOffset += Be16(table, rec + 8);
   }
   EXPECT_EQ(NamesOf(out)[3].bytes, fontgen::Utf16Be(std::string("Orchard")));
 }
@@ -180,9 +175,8 @@ TEST_F(Rebuild, EmptyFamilyGetsLengthZeroAtTheNextStringsOffset) {
   for (size_t i = 0; i < names.size(); ++i) {
     if (names[i].platform != 3 || names[i].nameId != 1) continue;
     const size_t rec = 6 + 12 * i;
-    EXPECT_EQ(table[rec + 8], 0);
-    EXPECT_EQ(table[rec + 9], 0);
-    EXPECT_EQ(table.substr(rec + 10, 2), table.substr(rec + 12 + 10, 2));  // the next record's
+    EXPECT_EQ(Be16(table, rec + 8), 0);
+    EXPECT_EQ(Be16(table, rec + 10), Be16(table, rec + 12 + 10));  // the next record's
   }
 }
 

@@ -1,0 +1,159 @@
+// Failures of the output file on the real binary: a full disk and a directory
+// that may not be written. Every existing file must keep its bytes and mode.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fontbuilder.h"
+#include "process_support.h"
+
+namespace {
+
+struct Limits {
+  rlim_t fileSize = RLIM_INFINITY;  // bytes a file may grow to: a disk that fills
+  bool unprivileged = false;        // run as nobody, so permissions bind
+};
+
+struct Outcome {
+  ExitStatus status;
+  std::string out;
+};
+
+Outcome RunLimited(const std::vector<std::string>& args, const std::string& cwd, Limits limits) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(pipeFds[1], 1);
+    dup2(devnull, 2);
+    close(pipeFds[0]);
+    if (chdir(cwd.c_str()) != 0) _exit(120);
+    const struct rlimit fsize = {limits.fileSize, limits.fileSize};
+    if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(121);
+    if (limits.unprivileged && geteuid() == 0) {
+      const struct passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
+        _exit(122);
+      }
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(GLYPHTAG_BINARY));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(GLYPHTAG_BINARY, argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  Outcome o;
+  char buf[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) o.out.append(buf, size_t(n));
+  close(pipeFds[0]);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  o.status = WIFEXITED(raw) ? Exited(WEXITSTATUS(raw)) : Killed(WTERMSIG(raw));
+  return o;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+uint32_t Mode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string BigFont() {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.standardNames = true;
+  r.namePlace = fontgen::NamePlace::First;
+  r.totalSize = 200000;  // four pieces
+  return fontgen::BuildFont(r);
+}
+
+TEST(Faults, FullDiskAtAnyPieceLeavesEveryFileAsItWas) {
+  const std::string font = BigFont();
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"first piece, new output", 10000, {"in.ttf", "out.ttf", "Zefirin"}},
+      {"later piece, new output", 140000, {"in.ttf", "out.ttf", "Zefirin"}},
+      {"first piece, over an old output", 10000, {"in.ttf", "old.ttf", "Zefirin", "/r"}},
+      {"later piece, over the input", 140000, {"in.ttf", "*", "Zefirin", "/r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("in.ttf", font);
+    dir.Write("old.ttf", "the old output");
+    ASSERT_EQ(chmod(dir.File("old.ttf").c_str(), 0640), 0);
+    Limits limits;
+    limits.fileSize = c.limit;
+    const Outcome o = RunLimited(c.args, dir.Path(), limits);
+    EXPECT_EQ(o.status, Exited(101)) << Describe(o.status);
+    EXPECT_EQ(o.out, "Runtime error 101 at WriteFont.\r\n");
+    EXPECT_EQ(Read(dir.File("in.ttf")), font);
+    EXPECT_EQ(Read(dir.File("old.ttf")), "the old output");
+    EXPECT_EQ(Mode(dir.File("old.ttf")), 0640u);
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"in.ttf", "old.ttf"}));
+  }
+}
+
+TEST(Faults, DirectoryThatMayNotBeWritten) {
+  const std::string font = BigFont();
+  TempDir dir;
+  dir.MakeDirectory("locked");
+  dir.Write("locked/in.ttf", font);
+  ASSERT_EQ(chmod(dir.File("locked/in.ttf").c_str(), 0666), 0);  // writable, in a locked directory
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.File("locked").c_str(), 0555), 0);
+  Limits limits;
+  limits.unprivileged = true;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"in.ttf", "out.ttf", "Zefirin"},
+        std::vector<std::string>{"in.ttf", "*", "Zefirin", "/r"}}) {
+    SCOPED_TRACE(args[1]);
+    const Outcome o = RunLimited(args, dir.File("locked"), limits);
+    EXPECT_EQ(o.status, Exited(13)) << Describe(o.status);
+    EXPECT_EQ(o.out, "Runtime error 013 at WriteFont.\r\n");
+    EXPECT_EQ(Read(dir.File("locked/in.ttf")), font);
+    EXPECT_EQ(Entries(dir.File("locked")), std::vector<std::string>{"in.ttf"});
+  }
+  chmod(dir.File("locked").c_str(), 0755);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The screen the tests look at, kept by libvterm.
+#include "vterm_screen.h"
+
+#include <vterm.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+struct ScreenCallbacks {
+  static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Screen*>(user)->cursorVisible_ = value->boolean != 0;
+    return 1;
+  }
+  static int PushLine(int, const VTermScreenCell*, void* user) {
+    ++static_cast<Screen*>(user)->scrolledOff_;
+    return 1;
+  }
+  static void Reply(const char* bytes, size_t size, void* user) {
+    static_cast<Screen*>(user)->replies_.append(bytes, size);
+  }
+};
+
+namespace {
+
+const VTermScreenCallbacks kCallbacks = {
+    nullptr,                       // damage
+    nullptr,                       // moverect
+    nullptr,                       // movecursor
+    ScreenCallbacks::SetTermProp,  // settermprop
+    nullptr,                       // bell
+    nullptr,                       // resize
+    ScreenCallbacks::PushLine,     // sb_pushline
+    nullptr,                       // sb_popline
+};
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// ANSI numbers red as 1 and blue as 4, the PC the other way round.
+int PcColour(const VTermColor& c, bool isDefault) {
+  if (isDefault) return kDefaultColour;
+  if (!VTERM_COLOR_IS_INDEXED(&c) || c.indexed.idx > 15) return kOtherColour;
+  const int ansi = c.indexed.idx;
+  return (ansi & 8) | ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2);
+}
+
+}  // namespace
+
+Screen::Screen(int rows, int columns)
+    : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
+  if (vt_ == nullptr) throw std::runtime_error("vterm_new failed");
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, ScreenCallbacks::Reply, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+Screen::~Screen() { vterm_free(vt_); }
+
+void Screen::Feed(std::string_view bytes) {
+  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+std::string Screen::Row(int row) const {
+  std::string text;
+  size_t kept = 0;  // length without trailing blanks
+  for (int col = 0; col < columns_; ++col) {
+    VTermScreenCell cell;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &cell)) break;
+    if (cell.width == 0) continue;  // the right half of a wide character
+    if (cell.chars[0] == 0) {
+      text += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      AppendUtf8(text, cell.chars[i]);
+    }
+    if (cell.chars[0] != ' ') kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
+int Screen::Fg(int row, int col) const {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell)) return kOtherColour;
+  return PcColour(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+}
+
+int Screen::Bg(int row, int col) const {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell)) return kOtherColour;
+  return PcColour(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+}
+
+CellPos Screen::CursorPos() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row + 1, pos.col + 1};
+}
+
+std::string Screen::TakeReplies() {
+  std::string taken;
+  taken.swap(replies_);
+  return taken;
+}
+
+std::string Screen::Dump() const {
+  std::string out;
+  for (int row = 1; row <= rows_; ++row) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%2d|", row);
+    out += number + Row(row) + "\n";
+  }
+  return out;
+}

@@ -1,0 +1,52 @@
+// A terminal emulator (libvterm) fed with the program's output, so that tests
+// read the screen as a user sees it: characters, colours and the cursor.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+// Colour of a cell: a PC colour number 0-15, or one of these.
+constexpr int kDefaultColour = -1;  // the terminal's own colour (no SGR colour set)
+constexpr int kOtherColour = -2;    // 256-colour or RGB: nothing the program should send
+
+struct CellPos {
+  int row;  // 1-based
+  int col;  // 1-based
+};
+
+class Screen {
+ public:
+  explicit Screen(int rows = 25, int columns = 80);
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  void Feed(std::string_view bytes);
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  // The text of a row (1-based) as UTF-8, without trailing blanks.
+  std::string Row(int row) const;
+  int Fg(int row, int col) const;
+  int Bg(int row, int col) const;
+  bool CursorVisible() const { return cursorVisible_; }
+  CellPos CursorPos() const;
+  // Rows pushed off the top by scrolling, since the start.
+  int RowsScrolledOff() const { return scrolledOff_; }
+  // What the terminal answered (to status queries and the like), taken once.
+  std::string TakeReplies();
+  // Every row, numbered, for failure messages.
+  std::string Dump() const;
+
+ private:
+  friend struct ScreenCallbacks;
+  int rows_, columns_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+  bool cursorVisible_ = true;
+  int scrolledOff_ = 0;
+  std::string replies_;
+};
