@@ -117,7 +117,11 @@ TEST_F(Naming, DamagedFontsAreRefusedAndNothingIsWritten) {
   add("numTables 0", font, "Unable to locate the Naming Table.");
   font = f;
   PutBe16(font, sound.nameOffset + 2, 65535);
-  add("record count past the end", font, "The name records run past the end of the file.");
+  add("record count past the end", font, "The name records run past the end of the naming table.");
+  font = f;
+  PutBe32(font, sound.nameEntry + 12, 6 + 12 * 2);
+  add("table shorter than its records", font,
+      "The name records run past the end of the naming table.");
   font = f;
   PutBe16(font, sound.nameOffset + 4, static_cast<uint16_t>(sound.nameLength + 2));
   add("string storage beyond the table", font,

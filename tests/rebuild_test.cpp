@@ -215,6 +215,27 @@ TEST_F(Rebuild, UnpaddedFontAndShortTableSumAsPaddedWithZeros) {
   Rename(font, {"Z"});
 }
 
+TEST_F(Rebuild, HeadOffTheFourByteGridStillSumsRight) {
+  // A gap of 1 to 3 bytes after glyf, which comes just before head in the
+  // file, puts head and its adjustment off the grid.
+  std::vector<fontgen::SfntTable> tables = fontgen::BasicFontTables();
+  tables.push_back({"name", fontgen::NameTable(fontgen::StandardNames("Orchard", "Bold"))});
+  size_t glyf = 0;
+  while (tables[glyf].tag != "glyf") ++glyf;
+  fontgen::AssembleOptions options;
+  for (size_t gap = 1; gap < 4; ++gap) {
+    SCOPED_TRACE(gap);
+    options.gapAfter = {{glyf, std::string(gap, '\0')}};
+    const std::string font = fontgen::AssembleSfnt(tables, options);
+    Write("in.ttf", font);
+    ASSERT_EQ(Run({"in.ttf", "out.ttf", "Zefirin", "/r"}), 0);
+    const std::string out = Read("out.ttf");
+    EXPECT_EQ(fontgen::ReadDirectory(out)[3].offset % 4, gap);  // head, fourth by tag
+    EXPECT_EQ(fontgen::CheckSum(out), kMagic);
+    ExpectOtherTablesKept(font, out);
+  }
+}
+
 TEST_F(Rebuild, GrowthPastTheLimitsIsRefusedBeforeWriting) {
   fontgen::FontRecipe r;
   r.namePlace = fontgen::NamePlace::First;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -71,7 +72,17 @@ uint32_t FileAttributes(const std::string& path) {
   return static_cast<uint32_t>(st.st_mode) & kPermissionBits;
 }
 
+namespace {
+constexpr int kMemoryFd = -2;
+size_t memoryPosition = 0;
+}  // namespace
+
 int OpenForReading(const std::string& path, FileHandle& file) {
+  if (FileProbe.memoryInput != nullptr) {
+    file.fd = kMemoryFd;
+    memoryPosition = 0;
+    return 0;
+  }
   do {
     file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (file.fd < 0 && Interrupted());
@@ -79,6 +90,10 @@ int OpenForReading(const std::string& path, FileHandle& file) {
 }
 
 int QueryFileSize(FileHandle file, int64_t& size) {
+  if (file.fd == kMemoryFd) {
+    size = static_cast<int64_t>(FileProbe.memoryInput->size());
+    return 0;
+  }
   struct stat st;
   if (fstat(file.fd, &st) != 0) return PcErrorCode(errno);
   size = st.st_size;
@@ -90,6 +105,13 @@ int ReadPiece(FileHandle file, uint8_t* into, size_t size, size_t& got) {
   FileProbe.readRequests.push_back(size);
   if (static_cast<int>(request) == FileProbe.shortReadAt && size > 0) --size;
   got = 0;
+  if (file.fd == kMemoryFd) {
+    const std::string& bytes = *FileProbe.memoryInput;
+    got = std::min(size, bytes.size() - std::min(memoryPosition, bytes.size()));
+    if (got > 0) std::memcpy(into, bytes.data() + memoryPosition, got);
+    memoryPosition += got;
+    return 0;
+  }
   while (got < size) {
     const ssize_t n = read(file.fd, into + got, size - got);
     if (n < 0 && Interrupted()) continue;
@@ -101,10 +123,18 @@ int ReadPiece(FileHandle file, uint8_t* into, size_t size, size_t& got) {
 }
 
 int SeekToStart(FileHandle file) {
+  if (file.fd == kMemoryFd) {
+    memoryPosition = 0;
+    return 0;
+  }
   return lseek(file.fd, 0, SEEK_SET) < 0 ? PcErrorCode(errno) : 0;
 }
 
 int CloseFile(FileHandle& file) {
+  if (file.fd == kMemoryFd) {
+    file.fd = -1;
+    return 0;
+  }
   const int r = close(file.fd);
   file.fd = -1;
   // Linux closes the descriptor even when close reports EINTR.

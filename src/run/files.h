@@ -37,6 +37,8 @@ struct FileLayerProbe {
   std::vector<size_t> readRequests;  // the size asked by each read request
   std::vector<size_t> writeRequests;
   int shortReadAt = -1;              // this read request (0-based) delivers a byte less
+  // When set, every file opened for reading holds these bytes instead.
+  const std::string* memoryInput = nullptr;
 };
 extern FileLayerProbe FileProbe;
 

@@ -77,8 +77,10 @@ void LocateNamingTable() {
   uint16_t stringOffset = 0;
   ReadU16(Font.NameOffset + kNameCountOffset, Font.NameCount);
   ReadU16(Font.NameOffset + kStringOffsetField, stringOffset);
-  if (!InFont(Font.NameOffset + kNameHeaderSize, int64_t{kNameRecordSize} * Font.NameCount)) {
-    RejectDamagedFont("The name records run past the end of the file.");
+  // Records outside the table's own length would be rewritten over whatever
+  // lies there, unseen by the overlap test above.
+  if (kNameHeaderSize + int64_t{kNameRecordSize} * Font.NameCount > Font.NameLength) {
+    RejectDamagedFont("The name records run past the end of the naming table.");
   }
   if (stringOffset > Font.NameLength) {
     RejectDamagedFont("The string storage of the naming table lies outside the table.");

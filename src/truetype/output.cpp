@@ -31,7 +31,12 @@ void ComputeTableChecksums() {
 void ComputeChecksumAdjustment() {
   uint32_t sum = 0;
   ImageChecksum(0, Font.NewFontSize, sum);
-  WriteU32(Font.HeadTable + kHeadAdjustmentOffset, kChecksumMagic - sum);
+  // In a head table off the 4-byte grid the adjustment straddles two words
+  // and adds to the sum rotated by its misalignment: rotate it back.
+  const uint32_t wanted = kChecksumMagic - sum;
+  const int shift = 8 * ((Font.HeadTable + kHeadAdjustmentOffset) % 4);
+  const uint32_t adjustment = shift == 0 ? wanted : (wanted << shift) | (wanted >> (32 - shift));
+  WriteU32(Font.HeadTable + kHeadAdjustmentOffset, adjustment);
 }
 
 void WriteFont() {

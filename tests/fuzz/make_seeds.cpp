@@ -1,0 +1,75 @@
+// Writes the fuzzer's seed corpus: one small font for each structure the
+// program has to handle. Usage: glyphtag-fuzz-seeds DIR
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fontbuilder.h"
+
+namespace {
+
+using namespace fontgen;
+
+std::vector<std::pair<std::string, std::string>> Seeds() {
+  std::vector<std::pair<std::string, std::string>> seeds;
+  auto add = [&](const std::string& name, const FontRecipe& r) {
+    seeds.emplace_back(name, BuildFont(r));
+  };
+  FontRecipe plain;
+  plain.family = "Seed";
+  plain.font.characters = "AB";
+  add("minimal", plain);
+
+  FontRecipe r = plain;
+  r.standardNames = true;
+  for (auto [place, name] : {std::pair{NamePlace::First, "first"}, {NamePlace::Middle, "middle"},
+                             {NamePlace::Last, "last"}}) {
+    r.namePlace = place;
+    add(std::string("standard-names-") + name, r);
+  }
+  r = plain;
+  r.style = Style::BoldItalic;
+  r.font.postNames = true;
+  r.font.longLoca = true;
+  add("bold-italic-post2-longloca", r);
+
+  r = plain;
+  r.standardNames = true;
+  r.nameOptions.shareStrings = true;
+  r.nameOptions.gapBeforeStorage = 6;
+  r.nameOptions.extraStorage = "spare";
+  r.namePlace = NamePlace::Middle;
+  add("shared-gap-spare", r);
+
+  r = plain;
+  r.extraNames = {MsName(16, "Typographic"), MacName(1, "Mac Family"),
+                  {3, 0, 0x0409, 1, Utf16Be(std::string("Symbol"))},
+                  {3, 1, 0x0809, 1, Utf16Be(std::string("British"))}};
+  add("extra-records", r);
+
+  r = plain;
+  r.namePlace = NamePlace::First;
+  r.assemble.padLast = false;
+  r.totalSize = 1203;
+  add("unpadded", r);
+
+  r = plain;
+  for (int i = 0; i < 14; ++i) r.extraTables.push_back({"x" + std::to_string(100 + i), "extra"});
+  add("many-tables", r);
+
+  r = plain;
+  r.namePlace = NamePlace::Middle;
+  r.assemble.sortDirectory = false;
+  add("unsorted", r);
+  return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  for (const auto& [name, font] : Seeds()) {
+    std::ofstream(std::string(argv[1]) + "/" + name + ".ttf", std::ios::binary) << font;
+  }
+  return 0;
+}
