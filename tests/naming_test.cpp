@@ -67,6 +67,7 @@ TEST_F(Naming, RecordSelection) {
 struct Layout {
   std::string font;
   size_t nameEntry = 0;  // offset of the name directory entry
+  size_t headEntry = 0;
   uint32_t nameOffset = 0;
   uint32_t nameLength = 0;
   size_t numTables = 0;
@@ -78,6 +79,7 @@ Layout MiddleFont() {
   const std::vector<fontgen::DirectoryEntry> dir = fontgen::ReadDirectory(l.font);
   l.numTables = dir.size();
   for (size_t i = 0; i < dir.size(); ++i) {
+    if (dir[i].tag == "head") l.headEntry = 12 + 16 * i;
     if (dir[i].tag == "name") {
       l.nameEntry = 12 + 16 * i;
       l.nameOffset = dir[i].offset;
@@ -140,12 +142,13 @@ TEST_F(Naming, DamagedFontsAreRefusedAndNothingIsWritten) {
   add("table length past the end", font, outside);
   font = f;
   PutBe32(font, sound.nameEntry + 12, sound.nameLength + 64);
-  add("naming table over the next table", font,
-      "The naming table overlaps another table or the directory.");
+  add("naming table over the next table", font, "The naming table overlaps another table.");
   font = f;
-  PutBe32(font, sound.nameEntry + 8, 12);
-  add("naming table over the directory", font,
-      "The naming table overlaps another table or the directory.");
+  PutBe32(font, 12 + 8, 0);
+  add("a table over the offset table", font, "A table overlaps the table directory.");
+  font = f;
+  PutBe32(font, sound.headEntry + 12, 54 + 64);
+  add("head over the next table", font, "The head table overlaps another table.");
   font = f;
   PutBe32(font, sound.nameEntry + 8, 0);
   add("naming table at offset 0", font, "Unable to locate the Naming Table.");

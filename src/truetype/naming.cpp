@@ -62,17 +62,6 @@ void LocateNamingTable() {
   if (!InFont(Font.NameOffset, kNameHeaderSize)) {
     RejectDamagedFont("The naming table lies outside the file.");
   }
-  // The rebuilt table is written where the old one was: anything sharing its
-  // bytes would be overwritten.
-  const int64_t nameEnd = int64_t{Font.NameOffset} + Font.NameLength;
-  bool overlaps = Font.NameOffset < kDirectoryOffset + kDirectoryEntrySize * Font.NumTables;
-  for (int i = 0; i < Font.NumTables && !overlaps; ++i) {
-    const int64_t offset = EntryField(i, kEntryOffset);
-    const int64_t end = offset + EntryField(i, kEntryLength);
-    overlaps = i != Font.NameEntryIndex && offset < end && offset < nameEnd &&
-               end > Font.NameOffset;
-  }
-  if (overlaps) RejectDamagedFont("The naming table overlaps another table or the directory.");
 
   uint16_t stringOffset = 0;
   ReadU16(Font.NameOffset + kNameCountOffset, Font.NameCount);

@@ -19,24 +19,57 @@ const std::string* NewNameFor(int i) {
   return nullptr;
 }
 
-// The checksums use the last entry tagged head; it must hold the adjustment.
-bool HasHeadEntry() {
-  bool found = false;
+struct Extent {
+  int64_t offset;
+  int64_t end;
+};
+
+Extent EntryExtent(int i) {
+  uint32_t offset = 0;
   uint32_t length = 0;
+  ReadU32(kDirectoryOffset + kDirectoryEntrySize * i + kEntryOffset, offset);
+  ReadU32(kDirectoryOffset + kDirectoryEntrySize * i + kEntryLength, length);
+  return {offset, int64_t{offset} + length};
+}
+
+bool EntryTagIs(int i, const char* tag) {
+  uint8_t bytes[4];
+  return ReadImageBytes(kDirectoryOffset + kDirectoryEntrySize * i, 4, bytes) &&
+         std::memcmp(bytes, tag, 4) == 0;
+}
+
+bool Overlap(const Extent& a, const Extent& b) {
+  return a.offset < a.end && b.offset < b.end && a.offset < b.end && b.offset < a.end;
+}
+
+// The rebuild rewrites the directory, the naming table and head's adjustment;
+// a table sharing their bytes would come out changed.
+void CheckRewrittenParts() {
+  int head = -1;
   for (int i = 0; i < Font.NumTables; ++i) {
-    uint8_t tag[4];
-    const int32_t entry = kDirectoryOffset + kDirectoryEntrySize * i;
-    if (ReadImageBytes(entry, 4, tag) && std::memcmp(tag, "head", 4) == 0) {
-      found = ReadU32(entry + kEntryLength, length);
+    if (EntryTagIs(i, "head")) head = i;  // the checksums use the last one
+  }
+  if (head < 0 || EntryExtent(head).end - EntryExtent(head).offset < kHeadAdjustmentOffset + 4) {
+    RejectDamagedFont("The table directory has no head table.");
+  }
+  const Extent directory = {0, kDirectoryOffset + int64_t{kDirectoryEntrySize} * Font.NumTables};
+  const Extent name = EntryExtent(Font.NameEntryIndex);
+  for (int i = 0; i < Font.NumTables; ++i) {
+    const Extent table = EntryExtent(i);
+    if (Overlap(table, directory)) RejectDamagedFont("A table overlaps the table directory.");
+    if (i != Font.NameEntryIndex && Overlap(table, name)) {
+      RejectDamagedFont("The naming table overlaps another table.");
+    }
+    if (i != head && !EntryTagIs(i, "head") && Overlap(table, EntryExtent(head))) {
+      RejectDamagedFont("The head table overlaps another table.");
     }
   }
-  return found && length >= kHeadAdjustmentOffset + 4;
 }
 
 }  // namespace
 
 void RebuildStorage() {
-  if (!HasHeadEntry()) RejectDamagedFont("The table directory has no head table.");
+  CheckRewrittenParts();
 
   // Every record gets its own copy of its string, in record order: sized
   // first, so that shared strings and long names fit.
