@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,6 +155,102 @@ TEST(Faults, DirectoryThatMayNotBeWritten) {
     EXPECT_EQ(Entries(dir.File("locked")), std::vector<std::string>{"in.ttf"});
   }
   chmod(dir.File("locked").c_str(), 0755);
+}
+
+// Runs the binary under strace, which holds back every write it makes so a
+// signal can arrive in the middle of writing the output; the status is the
+// binary's own, as strace passes it on.
+ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const TempDir& dir,
+                                int sig, std::string& screen) {
+  const std::string errFile = dir.File("stderr.txt");
+  const pid_t tracer = fork();
+  if (tracer == 0) {
+    setsid();
+    const int devnull = open("/dev/null", O_RDWR);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(err, 2);
+    if (chdir(dir.File("work").c_str()) != 0) _exit(120);
+    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                      "inject=write:delay_enter=100000", "--", GLYPHTAG_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp("strace", argv.data());
+    _exit(127);
+  }
+  // The traced binary is strace's child; its temporary file shows the write began.
+  pid_t child = 0;
+  for (int tries = 0; tries < 1000 && child == 0; ++tries) {
+    std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" +
+                           std::to_string(tracer) + "/children");
+    children >> child;
+    bool writing = false;
+    for (const std::string& name : Entries(dir.File("work"))) {
+      writing = writing || name.rfind(".glyphtag-", 0) == 0;
+    }
+    if (!writing) child = 0;
+    if (child == 0) usleep(10000);
+  }
+  if (child > 0) kill(child, sig);
+  int raw = 0;
+  waitpid(tracer, &raw, 0);
+  screen = Read(errFile);
+  if (child == 0) return {};
+  return WIFEXITED(raw) ? Exited(WEXITSTATUS(raw)) : Killed(WTERMSIG(raw));
+}
+
+TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
+  if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string font = BigFont();
+  struct Case {
+    int sig;
+    ExitStatus status;
+  };
+  for (const Case& c : {Case{SIGINT, Exited(255)}, Case{SIGTERM, Killed(SIGTERM)},
+                        Case{SIGHUP, Killed(SIGHUP)}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"in.ttf", "old.ttf", "Zefirin", "/r"},
+          std::vector<std::string>{"in.ttf", "*", "Zefirin", "/r"}}) {
+      SCOPED_TRACE(std::to_string(c.sig) + " " + args[1]);
+      TempDir dir;
+      dir.MakeDirectory("work");
+      dir.Write("work/in.ttf", font);
+      dir.Write("work/old.ttf", "the old output");
+      std::string screen;
+      EXPECT_EQ(SignalDuringTheWrite(args, dir, c.sig, screen), c.status);
+      if (c.sig == SIGINT) {
+        EXPECT_NE(screen.find("^C\r\n"), std::string::npos);
+      }
+      EXPECT_EQ(Read(dir.File("work/in.ttf")), font);
+      EXPECT_EQ(Read(dir.File("work/old.ttf")), "the old output");
+      EXPECT_EQ(Entries(dir.File("work")), (std::vector<std::string>{"in.ttf", "old.ttf"}));
+    }
+  }
+}
+
+TEST(Load, AThousandRunsIntoOneDirectory) {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.standardNames = true;
+  TempDir dir;
+  dir.Write("in.ttf", fontgen::BuildFont(r));
+  std::vector<std::string> expected = {"in.ttf"};
+  for (int i = 0; i < 1000; ++i) {
+    const std::string out = "out" + std::to_string(i) + ".ttf";
+    const BatchResult run = RunWithoutTerminal({"in.ttf", out, "Zefirin", "Sans"}, dir.Path());
+    ASSERT_EQ(run.status, Exited(0)) << i << " " << run.err;
+    expected.push_back(out);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(dir.Path()), expected);  // nothing left behind
+  const std::string first = Read(dir.File("out0.ttf"));
+  EXPECT_EQ(fontgen::CheckSum(first), 0xB1B0AFBAu);
+  for (int i = 1; i < 1000; ++i) {
+    ASSERT_EQ(Read(dir.File("out" + std::to_string(i) + ".ttf")), first) << i;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "font_fixture.h"
+#include "run/arguments.h"
+#include "truetype/truetype.h"
 
 namespace {
 
@@ -56,6 +58,23 @@ TEST_F(Loading, ShortReadReportsCode100) {
   EXPECT_EQ(Run({"font.ttf", "out.ttf", "New"}), 1);
   EXPECT_EQ(Messages(),
             std::vector<std::string>{"Error trying to load the font.  ErrorCode: 100"});
+  EXPECT_FALSE(Exists("out.ttf"));
+}
+
+TEST_F(Loading, InputGoneBeforeTheLoadIsARunTimeError) {
+  Write("font.ttf", FontNamed("Orchard", fontgen::Style::Regular));
+  StartMemoryConsole(0x07, {});
+  Shared = RunValues();
+  Shared.Arguments = {"font.ttf", "out.ttf", "New"};
+  ParseArguments();
+  std::remove("font.ttf");
+  try {
+    LoadFont();
+    FAIL() << "loaded a file that is gone";
+  } catch (const ProcessEnded& e) {
+    EXPECT_EQ(e.code, 2);
+  }
+  EXPECT_EQ(Listing(), "Runtime error 002 at LoadFont.\r\n");
   EXPECT_FALSE(Exists("out.ttf"));
 }
 

@@ -106,4 +106,28 @@ TEST_F(Output, EditorF10WritesAndF3LeavesEverythingAlone) {
   EXPECT_EQ(OtherFiles({"in.ttf", "out.ttf", "ro.ttf"}), std::vector<std::string>{});
 }
 
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+TEST_F(Output, RunsLeaveNoDescriptorOrFileBehind) {
+  Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
+  std::string damaged = FontNamed("Orchard", fontgen::Style::Bold);
+  PutBe16(damaged, 4, 65535);
+  Write("bad.ttf", damaged);
+  const int before = OpenDescriptors();
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(Run({"in.ttf", "out.ttf", "Zefirin", "/r"}), 0);
+    ASSERT_EQ(Run({"out.ttf"}), 0);
+    ASSERT_EQ(Run({"bad.ttf", "out.ttf", "Zefirin", "/r"}), 1);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(OtherFiles({"in.ttf", "bad.ttf", "out.ttf"}), std::vector<std::string>{});
+}
+
 }  // namespace
