@@ -149,6 +149,22 @@ TEST_F(Naming, DamagedFontsAreRefusedAndNothingIsWritten) {
   font = f;
   PutBe32(font, sound.headEntry + 12, 54 + 64);
   add("head over the next table", font, "The head table overlaps another table.");
+  {
+    // A second entry tagged head, lying over cmap: its adjustment would be cleared too.
+    fontgen::FontRecipe r;
+    r.extraTables = {{"aaaa", std::string(64, 'a')}};  // sorts before head
+    std::string two = fontgen::BuildFont(r);
+    const std::vector<fontgen::DirectoryEntry> dir = fontgen::ReadDirectory(two);
+    size_t extra = 0;
+    uint32_t cmap = 0;
+    for (size_t i = 0; i < dir.size(); ++i) {
+      if (dir[i].tag == "aaaa") extra = 12 + 16 * i;
+      if (dir[i].tag == "cmap") cmap = dir[i].offset;
+    }
+    two.replace(extra, 4, "head");
+    PutBe32(two, extra + 8, cmap);
+    add("an earlier head entry over another table", two, "The head table overlaps another table.");
+  }
   font = f;
   PutBe32(font, sound.nameEntry + 8, 0);
   add("naming table at offset 0", font, "Unable to locate the Naming Table.");

@@ -60,8 +60,14 @@ void CheckRewrittenParts() {
     if (i != Font.NameEntryIndex && Overlap(table, name)) {
       RejectDamagedFont("The naming table overlaps another table.");
     }
-    if (i != head && !EntryTagIs(i, "head") && Overlap(table, EntryExtent(head))) {
-      RejectDamagedFont("The head table overlaps another table.");
+    if (!EntryTagIs(i, "head")) continue;
+    // Every head entry has its adjustment cleared; only a duplicate entry for
+    // the very same bytes may share them.
+    for (int k = 0; k < Font.NumTables; ++k) {
+      const Extent other = EntryExtent(k);
+      if (k != i && Overlap(table, other) && !(EntryTagIs(k, "head") && other.offset == table.offset)) {
+        RejectDamagedFont("The head table overlaps another table.");
+      }
     }
   }
 }
