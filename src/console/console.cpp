@@ -355,6 +355,11 @@ void EraseLast(std::string& line, size_t visibleWidth) {
 }  // namespace
 
 void StartTerminalConsole() {
+  // A closed standard channel would hand its number to the next file opened,
+  // and messages meant for the screen would land in the font.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+  }
   backEnd = BackEnd::Terminal;
   screenFd = STDERR_FILENO;
   screenAnsi = isatty(STDERR_FILENO) == 1;
