@@ -8,7 +8,9 @@
 
 struct ScreenCallbacks {
   static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Screen*>(user)->cursorVisible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_CURSORVISIBLE) {
+      static_cast<Screen*>(user)->cursorVisible_ = value->boolean != 0;
+    }
     return 1;
   }
   static int PushLine(int, const VTermScreenCell*, void* user) {
@@ -77,23 +79,21 @@ void Screen::Feed(std::string_view bytes) {
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+std::string Screen::Cell(int row, int col) const {
+  VTermScreenCell cell;
+  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell)) return "";
+  if (cell.chars[0] == 0) return " ";
+  std::string text;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+    AppendUtf8(text, cell.chars[i]);
+  }
+  return text;
+}
+
 std::string Screen::Row(int row) const {
   std::string text;
-  size_t kept = 0;  // length without trailing blanks
-  for (int col = 0; col < columns_; ++col) {
-    VTermScreenCell cell;
-    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &cell)) break;
-    if (cell.width == 0) continue;  // the right half of a wide character
-    if (cell.chars[0] == 0) {
-      text += ' ';
-      continue;
-    }
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      AppendUtf8(text, cell.chars[i]);
-    }
-    if (cell.chars[0] != ' ') kept = text.size();
-  }
-  text.resize(kept);
+  for (int col = 1; col <= columns_; ++col) text += Cell(row, col);
+  text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
@@ -124,7 +124,7 @@ std::string Screen::TakeReplies() {
 std::string Screen::Dump() const {
   std::string out;
   for (int row = 1; row <= rows_; ++row) {
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%2d|", row);
     out += number + Row(row) + "\n";
   }

@@ -30,6 +30,8 @@ class Screen {
   int Columns() const { return columns_; }
   // The text of a row (1-based) as UTF-8, without trailing blanks.
   std::string Row(int row) const;
+  // The character of one cell as UTF-8; a space for an empty cell.
+  std::string Cell(int row, int col) const;
   int Fg(int row, int col) const;
   int Bg(int row, int col) const;
   bool CursorVisible() const { return cursorVisible_; }
