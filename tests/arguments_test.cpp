@@ -10,29 +10,20 @@
 #include <vector>
 
 #include "console/console.h"
+#include "font_fixture.h"
 #include "run/arguments.h"
 #include "run/driver.h"
 
 namespace {
 
 // Each test runs in a fresh directory holding a.ttf, b.ttf and the directory subdir.
-class CommandLine : public ::testing::Test {
+class CommandLine : public FontRun {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    home_ = cwd;
-    char tmpl[] = "/tmp/glyphtag-args-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    std::ofstream("a.ttf") << "font";
-    std::ofstream("b.ttf") << "font";
+    FontRun::SetUp();
+    Write("a.ttf", "font");
+    Write("b.ttf", "font");
     ASSERT_EQ(mkdir("subdir", 0755), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(home_.c_str()), 0);
-    ASSERT_EQ(std::system(("rm -rf " + dir_).c_str()), 0);
   }
 
   // Runs the command-line stage on the memory screen: the exit code it ends
@@ -55,9 +46,6 @@ class CommandLine : public ::testing::Test {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
   }
-
-  std::string home_;
-  std::string dir_;
 };
 
 TEST_F(CommandLine, BannerIsFourBoxedLinesOf79Columns) {

@@ -60,6 +60,19 @@ void RunTimeError(int code, std::string_view place) {
   EndProcess(code);
 }
 
+void PrepareFont() {
+  LoadFont();
+  CheckRequiredTables();
+  LocateNamingTable();
+  FindNameRecords();
+  ObtainNewNames();
+  RebuildStorage();
+  RelocateTables();
+  MoveTail();
+  ComputeTableChecksums();
+  ComputeChecksumAdjustment();
+}
+
 void RunGlyphtag(const std::vector<std::string>& arguments) {
   Shared = RunValues();
   Font = FontValues();
@@ -71,16 +84,7 @@ void RunGlyphtag(const std::vector<std::string>& arguments) {
   ApplyColorBytes(colors);
 
   ParseArguments();
-  LoadFont();
-  CheckRequiredTables();
-  LocateNamingTable();
-  FindNameRecords();
-  ObtainNewNames();
-  RebuildStorage();
-  RelocateTables();
-  MoveTail();
-  ComputeTableChecksums();
-  ComputeChecksumAdjustment();
+  PrepareFont();
   WriteFont();
 
   CloseChannel(Channel::ScreenOut);

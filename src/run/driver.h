@@ -50,5 +50,8 @@ void ApplyColorBytes(const uint8_t colors[4]);
 // An unhandled operating-system failure: one line on standard output, exit code.
 [[noreturn]] void RunTimeError(int code, std::string_view place);
 
+// The font stages from loading to the checksums: everything but the write.
+void PrepareFont();
+
 // The whole run, from colours to exit; never returns.
 [[noreturn]] void RunGlyphtag(const std::vector<std::string>& arguments);

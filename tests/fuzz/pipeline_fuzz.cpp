@@ -121,16 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Shared.ChangeRequested = true;
   Shared.NewFamily = kFamilies[size % 4];
   try {
-    LoadFont();
-    CheckRequiredTables();
-    LocateNamingTable();
-    FindNameRecords();
-    ObtainNewNames();
-    RebuildStorage();
-    RelocateTables();
-    MoveTail();
-    ComputeTableChecksums();
-    ComputeChecksumAdjustment();
+    PrepareFont();
   } catch (const ProcessEnded& e) {
     if (e.code != 1 || MemoryRowText(1) == std::string(kScreenColumns, ' ')) {
       Broken("a refused font ended without a message");
