@@ -157,6 +157,26 @@ TEST(Faults, DirectoryThatMayNotBeWritten) {
   chmod(dir.File("locked").c_str(), 0755);
 }
 
+TEST(Faults, ReadOnlyFileSystem) {
+  TempDir dir;
+  dir.Write("in.ttf", BigFont());
+  // A private mount namespace with a tmpfs remounted read-only; where mounting
+  // is not allowed the shell says so and the test is skipped.
+  const std::string script =
+      "cd " + dir.Path() + " && mkdir ro && mount -t tmpfs none ro 2>/dev/null || "
+      "{ echo unsupported; exit 0; }; cp in.ttf ro/ && mount -o remount,ro ro && cd ro && "
+      "for out in out.ttf '*'; do " GLYPHTAG_BINARY " in.ttf \"$out\" Zefirin /r 2>/dev/null; "
+      "echo \" $?\"; done; ls -A; cmp in.ttf ../in.ttf && echo same";
+  const BatchResult r = RunWithoutTerminal({"-m", "sh", "-c", script}, dir.Path(), "/usr/bin/unshare");
+  if (r.out.find("unsupported") != std::string::npos || !(r.status == Exited(0))) {
+    GTEST_SKIP() << "no read-only file system can be mounted here: " << r.err;
+  }
+  EXPECT_EQ(r.out,
+            "Runtime error 150 at WriteFont.\r\n 150\n"
+            "Runtime error 150 at WriteFont.\r\n 150\n"
+            "in.ttf\nsame\n");
+}
+
 // Runs the binary under strace, which holds back every write it makes so a
 // signal can arrive in the middle of writing the output; the status is the
 // binary's own, as strace passes it on.

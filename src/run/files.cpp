@@ -174,9 +174,9 @@ int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& o
   const bool exists = stat(out.finalPath.c_str(), &st) == 0;
   // Read-only is the absence of write permission, also for root, as the
   // read-only attribute held on a PC for everybody.
-  if (exists && !mayReplaceReadOnly &&
-      ((st.st_mode & 0222) == 0 || access(out.finalPath.c_str(), W_OK) != 0)) {
-    return EACCES;
+  if (exists && !mayReplaceReadOnly) {
+    if ((st.st_mode & 0222) == 0) return EACCES;
+    if (access(out.finalPath.c_str(), W_OK) != 0) return PcErrorCode(errno);  // EROFS too
   }
   out.tempPath = DirectoryOf(out.finalPath) + "/.glyphtag-XXXXXX";
   if (out.tempPath.size() >= sizeof pendingOutput) return ENAMETOOLONG;
