@@ -192,6 +192,7 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
     dup2(devnull, 1);
     dup2(err, 2);
     if (chdir(dir.File("work").c_str()) != 0) _exit(120);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker cannot run traced
     std::vector<std::string> words = {"strace", "-o", "/dev/null", "-e", "trace=write", "-e",
                                       "inject=write:delay_enter=100000", "--", GLYPHTAG_BINARY};
     words.insert(words.end(), args.begin(), args.end());
