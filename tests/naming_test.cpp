@@ -147,6 +147,9 @@ TEST_F(Naming, DamagedFontsAreRefusedAndNothingIsWritten) {
   PutBe32(font, 12 + 8, 0);
   add("a table over the offset table", font, "A table overlaps the table directory.");
   font = f;
+  PutBe32(font, sound.headEntry + 12, 11);
+  add("head too short for its adjustment", font, "The head table is too short.");
+  font = f;
   PutBe32(font, sound.headEntry + 12, 54 + 64);
   add("head over the next table", font, "The head table overlaps another table.");
   {

@@ -45,13 +45,17 @@ bool Overlap(const Extent& a, const Extent& b) {
 // The rebuild rewrites the directory, the naming table and head's adjustment;
 // a table sharing their bytes would come out changed.
 void CheckRewrittenParts() {
-  int head = -1;
+  bool head = false;
   for (int i = 0; i < Font.NumTables; ++i) {
-    if (EntryTagIs(i, "head")) head = i;  // the checksums use the last one
+    if (!EntryTagIs(i, "head")) continue;
+    head = true;
+    // Every head entry has its adjustment cleared, so each must hold one.
+    const Extent table = EntryExtent(i);
+    if (table.end - table.offset < kHeadAdjustmentOffset + 4) {
+      RejectDamagedFont("The head table is too short.");
+    }
   }
-  if (head < 0 || EntryExtent(head).end - EntryExtent(head).offset < kHeadAdjustmentOffset + 4) {
-    RejectDamagedFont("The table directory has no head table.");
-  }
+  if (!head) RejectDamagedFont("The table directory has no head table.");
   const Extent directory = {0, kDirectoryOffset + int64_t{kDirectoryEntrySize} * Font.NumTables};
   const Extent name = EntryExtent(Font.NameEntryIndex);
   for (int i = 0; i < Font.NumTables; ++i) {
@@ -61,8 +65,7 @@ void CheckRewrittenParts() {
       RejectDamagedFont("The naming table overlaps another table.");
     }
     if (!EntryTagIs(i, "head")) continue;
-    // Every head entry has its adjustment cleared; only a duplicate entry for
-    // the very same bytes may share them.
+    // Only a duplicate entry for the very same bytes may share a head's.
     for (int k = 0; k < Font.NumTables; ++k) {
       const Extent other = EntryExtent(k);
       if (k != i && Overlap(table, other) && !(EntryTagIs(k, "head") && other.offset == table.offset)) {
