@@ -212,13 +212,8 @@ int CommitOutput(OutputFile& out) {
   out.fd = -1;
   if (close(fd) != 0 && errno != EINTR) return PcErrorCode(errno);
   if (rename(out.tempPath.c_str(), out.finalPath.c_str()) != 0) return PcErrorCode(errno);
+  // The file was flushed before the rename: a crash leaves the old file or the new one.
   outputPending = 0;
-  // The rename itself must reach the disk too, or a crash may bring back the old file.
-  const int dir = open(DirectoryOf(out.finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
   return 0;
 }
 
