@@ -75,6 +75,21 @@ TEST_F(Output, SymbolicLinkStaysALink) {
   EXPECT_EQ(OtherFiles({"in.ttf", "link.ttf", "fonts"}), std::vector<std::string>{});
 }
 
+TEST_F(Output, LinkToAFileNotYetThereStaysALink) {
+  Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
+  ASSERT_EQ(mkdir("fonts", 0755), 0);
+  ASSERT_EQ(symlink("fonts/new.ttf", "dangling.ttf"), 0);
+  ASSERT_EQ(symlink("dangling.ttf", "chain.ttf"), 0);
+  ASSERT_EQ(Run({"in.ttf", "chain.ttf", "Zefirin"}), 0);
+  struct stat st;
+  ASSERT_EQ(lstat("chain.ttf", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat("dangling.ttf", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(Run({"fonts/new.ttf"}), 0);
+  EXPECT_NE(Listing().find("Font family name: Zefirin\r\n"), std::string::npos);
+}
+
 TEST_F(Output, MissingDirectoryIsARunTimeError) {
   Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
   EXPECT_EQ(Run({"in.ttf", "nowhere/out.ttf", "Zefirin"}), 2);

@@ -53,7 +53,10 @@ int WriteFully(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && Interrupted()) continue;
-    if (n < 0) return errno == ENOSPC || errno == EFBIG ? kShortWrite : PcErrorCode(errno);
+    if (n < 0) {
+      return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? kShortWrite
+                                                                  : PcErrorCode(errno);
+    }
     if (n == 0) return kShortWrite;
     data += n;
     size -= static_cast<size_t>(n);
@@ -143,21 +146,26 @@ int CloseFile(FileHandle& file) {
 
 namespace {
 
-// The file a name stands for: symbolic links followed, so a link stays a link.
-std::string ResolveOutputPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-      realpath(path.c_str(), resolved) != nullptr) {
-    return resolved;
-  }
-  return path;
-}
-
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a name stands for: symbolic links followed, also to a target that
+// does not exist yet, so a link stays a link.
+std::string ResolveOutputPath(std::string path) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) return path;
+    const std::string link(target, static_cast<size_t>(n));
+    path = link[0] == '/' ? link : DirectoryOf(path) + "/" + link;
+  }
+  return path;  // a loop: the rename will report it
 }
 
 mode_t CurrentUmask() {

@@ -1,0 +1,473 @@
+#!/usr/bin/python3
+"""Checks of the user documentation against the built program.
+
+  docs_test.py examples GLYPHTAG SAMPLE DOCUMENT...
+      runs every example of the documents (a line "    $ command", its
+      continuation lines "    > ...", then the lines it prints, indented the
+      same) in a fresh directory of example fonts, and compares what it
+      prints; the colour example is checked on a pseudo-terminal as well
+  docs_test.py docfile GLYPHTAG.DOC
+      plain ASCII, lines of at most 79 columns
+  docs_test.py manpage GLYPHTAG.1
+      groff -man -Tutf8 -ww -z says nothing, and the sections are there
+  docs_test.py install CMAKE BUILD_DIR PREFIX BINDIR MANDIR DOCDIR SOURCE_DIR SAMPLE
+      cmake --install with --prefix and with DESTDIR, then the installed
+      program lists and renames the sample font
+"""
+
+import os
+import pty
+import re
+import select
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+FAILURES = []
+
+
+def fail(message):
+    FAILURES.append(message)
+    print("FAIL: " + message)
+
+
+def finish(what):
+    if FAILURES:
+        print("%s: %d failure(s)" % (what, len(FAILURES)))
+        sys.exit(1)
+    print("%s: all checks passed" % what)
+    sys.exit(0)
+
+
+# ---------------------------------------------------------------------------
+# Example fonts: the sample font with other Microsoft US English names.
+
+def read_tables(font):
+    count = struct.unpack_from(">H", font, 4)[0]
+    tables = []
+    for i in range(count):
+        tag, _, offset, length = struct.unpack_from(">4sIII", font, 12 + 16 * i)
+        tables.append((tag, font[offset:offset + length]))
+    return tables
+
+
+def checksum(data):
+    data += b"\0" * (-len(data) % 4)
+    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
+
+
+def assemble(tables):
+    tables = sorted(tables)
+    n = len(tables)
+    power = max(k for k in range(16) if 1 << k <= n)
+    font = struct.pack(">IHHHH", 0x00010000, n, 16 << power, power, 16 * n - (16 << power))
+    offset = 12 + 16 * n
+    entries, body, head_at = b"", b"", None
+    for tag, data in tables:
+        if tag == b"head":
+            data = data[:8] + b"\0\0\0\0" + data[12:]
+            head_at = offset + len(body)
+        entries += struct.pack(">4sIII", tag, checksum(data), offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    font = bytearray(font + entries + body)
+    struct.pack_into(">I", font, head_at + 8, (0xB1B0AFBA - checksum(bytes(font))) & 0xFFFFFFFF)
+    return bytes(font)
+
+
+def renamed(font, family, style, full):
+    """The font with new Microsoft US English names 1, 2 and 4."""
+    new = {1: family, 2: style, 4: full}
+    tables = []
+    for tag, data in read_tables(font):
+        if tag == b"name":
+            count, start = struct.unpack_from(">HH", data, 2)
+            records = []
+            for i in range(count):
+                p, e, l, n, length, off = struct.unpack_from(">6H", data, 6 + 12 * i)
+                text = data[start + off:start + off + length]
+                if p == 3 and l == 0x0409 and n in new:
+                    text = new[n].encode("utf-16-be")
+                records.append((p, e, l, n, text))
+            storage, packed = b"", b""
+            for p, e, l, n, text in sorted(records):
+                packed += struct.pack(">6H", p, e, l, n, len(text), len(storage))
+                storage += text
+            data = struct.pack(">3H", 0, count, 6 + len(packed)) + packed + storage
+        tables.append((tag, data))
+    return assemble(tables)
+
+
+KURSIV = "\u041a\u0443\u0440\u0441\u0438\u0432"  # "Kursiv" in Cyrillic letters
+FIXTURES = {
+    "in.ttf": None,
+    "font.ttf": None,
+    "bold.ttf": ("Glyphtag Sample", "Bold", "Glyphtag Sample Bold"),
+    "casablci.ttf": ("Casablanca", "Italic", "Casablanca Italic"),
+    "arabian.ttf": ("Arabian", "Regular", "Arabian"),
+    "paradisn.ttf": ("Paradise", "Normal", "Paradise"),
+    "kursiv.ttf": ("Glyphtag Sample", KURSIV, "Glyphtag Sample " + KURSIV),
+}
+
+
+def make_fixtures(directory, sample):
+    with open(sample, "rb") as f:
+        font = f.read()
+    with open(os.path.join(directory, "sample.ttf"), "wb") as f:
+        f.write(font)
+    for name, names in FIXTURES.items():
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(font if names is None else renamed(font, *names))
+
+
+# ---------------------------------------------------------------------------
+# Examples.
+
+class Command:
+    def __init__(self, text, line):
+        self.text, self.line, self.expected = text, line, []
+
+
+def parse_examples(path):
+    """Blocks of commands: each block runs in one shell, in a fresh directory.
+
+    A command's output is the lines under it indented by four spaces; empty
+    lines before its first line belong to it, an empty line after it ends
+    it. Then a further command continues the block; anything else ends it.
+    """
+    blocks, block, ended = [], None, False
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for number, line in enumerate(lines, 1):
+        if line.startswith("    $ "):
+            if block is None:
+                block = []
+                blocks.append(block)
+            block.append(Command(line[6:], number))
+            ended = False
+        elif block is None:
+            continue
+        elif line.startswith("    > ") and not block[-1].expected and not ended:
+            block[-1].text += "\n" + line[6:]
+        elif line == "":
+            if any(e.strip() for e in block[-1].expected):
+                ended = True
+            elif not ended:
+                block[-1].expected.append("")
+        elif line.startswith("    ") and not ended:
+            block[-1].expected.append(line[4:])
+        else:
+            block, ended = None, False
+    for block in blocks:
+        for command in block:
+            while command.expected and command.expected[-1].strip() == "":
+                command.expected.pop()
+    return blocks
+
+
+BANNER_TOP = "\u2554" + "\u2550" * 77 + "\u2557"
+BANNER_TITLE = "\u2551" + " " * 32 + "GLYPHTAG 2.0" + " " * 33 + "\u2551"
+BANNER_BOTTOM = "\u255a" + "\u2550" * 77 + "\u255d"
+
+
+def without_banners(lines):
+    """The output without the four-line banner, which the documents leave out."""
+    out, i = [], 0
+    while i < len(lines):
+        window = lines[i:i + 4]
+        if (len(window) == 4 and window[0] == BANNER_TOP and window[1] == BANNER_TITLE
+                and window[3] == BANNER_BOTTOM and len(window[2]) == 79
+                and window[2][0] == window[2][-1] == "\u2551" and "Copyright" in window[2]):
+            i += 4
+            continue
+        out.append(lines[i])
+        i += 1
+    return out
+
+
+MARK = "@@glyphtag-doc-example %s@@"
+
+
+def run_block(block, bindir, directory):
+    script = []
+    # The marks between the commands keep $? for the next command.
+    for i, command in enumerate(block):
+        script.append("glyphtag_doc_status=$?; printf '\\n%s\\n'; (exit $glyphtag_doc_status)"
+                      % (MARK % i))
+        script.append(command.text)
+    script.append("printf '\\n%s\\n'" % (MARK % "end"))
+    env = {"PATH": bindir + ":/usr/bin:/bin", "LC_ALL": "C", "HOME": directory,
+           "TERM": "dumb"}
+    # A new session without a controlling terminal, no standard input.
+    result = subprocess.run(["/bin/sh", "-c", "\n".join(script)], cwd=directory, env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, start_new_session=True, timeout=120)
+    text = result.stdout.decode("utf-8", errors="replace").replace("\r\n", "\n")
+    parts = re.split(r"\n@@glyphtag-doc-example (?:\d+|end)@@\n", text)
+    # parts[0] is before the first mark, the last after the end mark.
+    return parts[1:-1] if len(parts) == len(block) + 2 else None, text
+
+
+def compare(document, block, outputs, raw):
+    if outputs is None:
+        fail("%s:%d: the example's output could not be split:\n%s"
+             % (document, block[0].line, raw))
+        return
+    for command, output in zip(block, outputs):
+        got = without_banners(output.split("\n"))
+        while got and got[-1].strip() == "":
+            got.pop()
+        got = [line.rstrip() for line in got]
+        want = [line.rstrip() for line in command.expected]
+        if got != want:
+            fail("%s:%d: %s\n  the document says:\n%s\n  the program printed:\n%s"
+                 % (document, command.line, command.text,
+                    "\n".join("    | " + line for line in want),
+                    "\n".join("    | " + line for line in got)))
+
+
+def read_until(fd, wanted, output, deadline_seconds=60):
+    """Reads the terminal until `wanted` has appeared in the output (or it ends)."""
+    deadline = time.monotonic() + deadline_seconds
+    while wanted not in output:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            return output, False
+        ready, _, _ = select.select([fd], [], [], remaining)
+        if not ready:
+            continue
+        try:
+            data = os.read(fd, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            return output, wanted in output
+        output += data
+    return output, True
+
+
+def wait_or_kill(pid, deadline_seconds=60):
+    """The exit status of the child, or None when it had to be killed."""
+    deadline = time.monotonic() + deadline_seconds
+    while time.monotonic() < deadline:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return status
+        time.sleep(0.05)
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+    return None
+
+
+def check_colours(document, block, directory):
+    """The patched copy of the colour example, on a pseudo-terminal."""
+    program = os.path.join(directory, "glyphtag")
+    text = "\n".join(c.text for c in block)
+    if "printf '\\016\\001\\007\\001'" not in text:
+        fail("%s:%d: the colour example no longer writes 14, 1, 7, 1" % (document, block[0].line))
+        return
+    with open(program, "rb") as f:
+        data = f.read()
+    if data.count(b"[colors]") != 1:
+        fail("%s: the marker occurs %d times in the program" % (document, data.count(b"[colors]")))
+        return
+    at = data.index(b"[colors]")
+    if list(data[at + 8:at + 12]) != [14, 1, 7, 1]:
+        fail("%s: the colour bytes are %s" % (document, list(data[at + 8:at + 12])))
+    pid, fd = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(directory)
+            os.execv(program, [program])
+        finally:
+            os._exit(127)
+    normal, highlight = b"\x1b[0;93;44m", b"\x1b[0;34;47m"  # yellow on blue, blue on grey
+    out, ok = read_until(fd, b"Esc: return to DOS", b"")
+    page1 = out
+    if ok:
+        os.write(fd, b"\x1b[6~")  # PgDn
+        out, ok = read_until(fd, b"PgUp: previous page", out)
+    if ok:
+        os.write(fd, b"\x1b")  # Esc: the program ends, the terminal closes
+        out, _ = read_until(fd, b"\0end of output\0", out)
+    os.close(fd)
+    status = wait_or_kill(pid)
+    if status is None:
+        fail("%s: the help pages of the patched program did not end" % document)
+        return
+    if not ok:
+        fail("%s: the help pages of the patched program did not appear: %r" % (document, out[-300:]))
+        return
+    if highlight not in page1 or normal in page1:
+        fail("%s: page 1 is not in the terminal's colours with a blue on light grey footer" % document)
+    if normal not in out[len(page1):]:
+        fail("%s: page 2 is not yellow on blue" % document)
+    if os.waitstatus_to_exitcode(status) != 1:
+        fail("%s: the help pages ended with %d" % (document, os.waitstatus_to_exitcode(status)))
+
+
+def examples(glyphtag, sample, documents):
+    work = tempfile.mkdtemp(prefix="glyphtag-docs-")
+    try:
+        bindir = os.path.join(work, "bin")
+        os.mkdir(bindir)
+        os.symlink(os.path.abspath(glyphtag), os.path.join(bindir, "glyphtag"))
+        total = 0
+        for document in documents:
+            blocks = parse_examples(document)
+            if not blocks:
+                fail("%s: no examples found" % document)
+            colours = 0
+            for n, block in enumerate(blocks):
+                directory = os.path.join(work, "%s-%d" % (os.path.basename(document), n))
+                os.mkdir(directory)
+                make_fixtures(directory, sample)
+                outputs, raw = run_block(block, bindir, directory)
+                compare(document, block, outputs, raw)
+                if any("conv=notrunc" in c.text for c in block):
+                    colours += 1
+                    check_colours(document, block, directory)
+                total += len(block)
+            name = os.path.basename(document)
+            if name == "GLYPHTAG.DOC" and colours != 1:
+                fail("%s: %d colour examples, expected one" % (document, colours))
+            print("%s: %d examples, %d commands" % (document, len(blocks),
+                                                    sum(len(b) for b in blocks)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    finish("examples")
+
+
+# ---------------------------------------------------------------------------
+# The documents themselves.
+
+def docfile(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.endswith(b"\n"):
+        fail("%s: no line end at the end" % path)
+    for number, line in enumerate(data.split(b"\n"), 1):
+        if any(b < 0x20 or b > 0x7E for b in line):
+            fail("%s:%d: not plain printable ASCII: %r" % (path, number, line))
+        if len(line) > 79:
+            fail("%s:%d: %d columns" % (path, number, len(line)))
+        if line.endswith(b" "):
+            fail("%s:%d: trailing space" % (path, number))
+    finish("docfile")
+
+
+SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES",
+            "EXAMPLES", "SEE ALSO"]
+
+
+def manpage(path):
+    groff = shutil.which("groff")
+    if groff is None:
+        fail("groff is missing: install the Debian package groff-base")
+        finish("manpage")
+    result = subprocess.run([groff, "-man", "-Tutf8", "-ww", "-z", path],
+                            stdin=subprocess.DEVNULL, capture_output=True)
+    if result.returncode != 0 or result.stdout or result.stderr:
+        fail("groff -man -Tutf8 -ww -z %s: status %d\n%s%s" % (
+            path, result.returncode, result.stdout.decode(errors="replace"),
+            result.stderr.decode(errors="replace")))
+    with open(path, encoding="utf-8") as f:
+        headings = [l[4:].strip().strip('"') for l in f if l.startswith(".SH ")]
+    if headings != SECTIONS:
+        fail("%s: sections %s, expected %s" % (path, headings, SECTIONS))
+    finish("manpage")
+
+
+# ---------------------------------------------------------------------------
+# Installation.
+
+def run_installed(program, directory):
+    """The installed program lists the sample font, renames it, lists the result."""
+    def run(*args):
+        return subprocess.run([program, *args], cwd=directory, stdin=subprocess.DEVNULL,
+                              capture_output=True, start_new_session=True, timeout=60)
+
+    listing = run("sample.ttf")
+    want = (b"\r\nFile:             SAMPLE.TTF\r\nFont family name: Glyphtag Sample\r\n"
+            b"Font style name:  Regular\r\nFull font name:   Glyphtag Sample\r\n")
+    if listing.returncode != 0 or listing.stdout != want:
+        fail("%s sample.ttf: status %d, %r" % (program, listing.returncode, listing.stdout))
+    rename = run("sample.ttf", "renamed.ttf", "Installed", "Name")
+    if rename.returncode != 0 or rename.stdout:
+        fail("%s sample.ttf renamed.ttf Installed Name: status %d, %r"
+             % (program, rename.returncode, rename.stdout + rename.stderr))
+    listing = run("renamed.ttf")
+    if b"Font family name: Installed Name\r\n" not in listing.stdout:
+        fail("%s renamed.ttf: %r" % (program, listing.stdout))
+
+
+def check_tree(root, bindir, mandir, docdir, source, sample):
+    program = os.path.join(root, bindir, "glyphtag")
+    if not (os.path.isfile(program) and os.access(program, os.X_OK)):
+        fail("no executable %s" % program)
+        return
+    for installed, original in ((os.path.join(root, mandir, "man1", "glyphtag.1"),
+                                 os.path.join(source, "doc", "glyphtag.1")),
+                                (os.path.join(root, docdir, "GLYPHTAG.DOC"),
+                                 os.path.join(source, "GLYPHTAG.DOC"))):
+        if not os.path.isfile(installed):
+            fail("not installed: %s" % installed)
+            continue
+        with open(installed, "rb") as a, open(original, "rb") as b:
+            if a.read() != b.read():
+                fail("%s differs from %s" % (installed, original))
+    work = tempfile.mkdtemp(prefix="glyphtag-run-")
+    try:
+        shutil.copy(sample, os.path.join(work, "sample.ttf"))
+        run_installed(program, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def install(cmake, build, prefix, bindir, mandir, docdir, source, sample):
+    work = tempfile.mkdtemp(prefix="glyphtag-install-")
+    try:
+        env = dict(os.environ)
+        env.pop("DESTDIR", None)
+        target = os.path.join(work, "prefix")
+        result = subprocess.run([cmake, "--install", build, "--prefix", target], env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if result.returncode != 0:
+            fail("cmake --install --prefix: %s%s" % (result.stdout, result.stderr))
+        else:
+            check_tree(target, bindir, mandir, docdir, source, sample)
+
+        stage = os.path.join(work, "stage")
+        env["DESTDIR"] = stage
+        result = subprocess.run([cmake, "--install", build], env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        if result.returncode != 0:
+            fail("DESTDIR=... cmake --install: %s%s" % (result.stdout, result.stderr))
+        else:
+            check_tree(stage + prefix, bindir, mandir, docdir, source, sample)
+            if os.path.exists(os.path.join(prefix, bindir, "glyphtag")) and \
+                    not os.path.exists(os.path.join(stage + prefix, bindir, "glyphtag")):
+                fail("DESTDIR was not honoured")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    finish("install")
+
+
+def main(argv):
+    if len(argv) >= 4 and argv[1] == "examples":
+        examples(argv[2], argv[3], argv[4:])
+    elif len(argv) == 3 and argv[1] == "docfile":
+        docfile(argv[2])
+    elif len(argv) == 3 and argv[1] == "manpage":
+        manpage(argv[2])
+    elif len(argv) == 10 and argv[1] == "install":
+        install(*argv[2:])
+    else:
+        print(__doc__)
+        sys.exit(2)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
