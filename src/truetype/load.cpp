@@ -62,7 +62,7 @@ void CheckRequiredTables() {
   const int slots = numTables > kRequiredTableSlots ? numTables : kRequiredTableSlots;
   for (int j = 0; j < slots; ++j) {
     uint8_t tag[4];
-    if (!ReadImageBytes(kDirectoryOffset + kDirectoryEntrySize * j, 4, tag)) break;
+    if (!ReadImageBytes(EntryAt(j), 4, tag)) break;
     for (int t = 0; t < kRequiredTableCount; ++t) {
       if (std::memcmp(tag, kRequiredTags[t], 4) == 0) {
         present[t] = true;

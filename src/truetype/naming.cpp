@@ -11,6 +11,14 @@ bool InFont(int64_t offset, int64_t length) {
   return offset >= 0 && length >= 0 && offset + length <= Font.FontSize;
 }
 
+uint16_t RecordField(int i, int32_t field) {
+  uint16_t value = 0;
+  ReadU16(Font.NameOffset + kNameHeaderSize + kNameRecordSize * i + field, value);
+  return value;
+}
+
+}  // namespace
+
 int32_t EntryAt(int i) { return kDirectoryOffset + kDirectoryEntrySize * i; }
 
 bool EntryTagIs(int i, const char* tag) {
@@ -23,14 +31,6 @@ uint32_t EntryField(int i, int32_t field) {
   ReadU32(EntryAt(i) + field, value);
   return value;
 }
-
-uint16_t RecordField(int i, int32_t field) {
-  uint16_t value = 0;
-  ReadU16(Font.NameOffset + kNameHeaderSize + kNameRecordSize * i + field, value);
-  return value;
-}
-
-}  // namespace
 
 void LocateNamingTable() {
   ReadU16(kNumTablesOffset, Font.NumTables);

@@ -1,6 +1,4 @@
 // Checksums and the output file.
-#include <cstring>
-
 #include "console/console.h"
 #include "image/image.h"
 #include "run/files.h"
@@ -10,21 +8,14 @@ void ComputeTableChecksums() {
   // The stale bytes left behind a shrunken font must not count as padding.
   FillImage(Font.NewFontSize, ImageCapacity() - Font.NewFontSize, 0);
   for (int i = 0; i < Font.NumTables; ++i) {
-    const int32_t entry = kDirectoryOffset + kDirectoryEntrySize * i;
-    uint8_t tag[4];
-    uint32_t offset = 0;
-    uint32_t length = 0;
-    ReadImageBytes(entry, 4, tag);
-    ReadU32(entry + kEntryOffset, offset);
-    ReadU32(entry + kEntryLength, length);
-    const auto start = static_cast<int32_t>(offset);
-    if (std::memcmp(tag, "head", 4) == 0) {
+    const auto start = static_cast<int32_t>(EntryField(i, kEntryOffset));
+    if (EntryTagIs(i, "head")) {
       Font.HeadTable = start;
       WriteU32(start + kHeadAdjustmentOffset, 0);
     }
     uint32_t sum = 0;
-    ImageChecksum(start, static_cast<int32_t>(length), sum);
-    WriteU32(entry + kEntryChecksum, sum);
+    ImageChecksum(start, static_cast<int32_t>(EntryField(i, kEntryLength)), sum);
+    WriteU32(EntryAt(i) + kEntryChecksum, sum);
   }
 }
 

@@ -25,17 +25,8 @@ struct Extent {
 };
 
 Extent EntryExtent(int i) {
-  uint32_t offset = 0;
-  uint32_t length = 0;
-  ReadU32(kDirectoryOffset + kDirectoryEntrySize * i + kEntryOffset, offset);
-  ReadU32(kDirectoryOffset + kDirectoryEntrySize * i + kEntryLength, length);
-  return {offset, int64_t{offset} + length};
-}
-
-bool EntryTagIs(int i, const char* tag) {
-  uint8_t bytes[4];
-  return ReadImageBytes(kDirectoryOffset + kDirectoryEntrySize * i, 4, bytes) &&
-         std::memcmp(bytes, tag, 4) == 0;
+  const uint32_t offset = EntryField(i, kEntryOffset);
+  return {offset, int64_t{offset} + EntryField(i, kEntryLength)};
 }
 
 bool Overlap(const Extent& a, const Extent& b) {
@@ -143,14 +134,11 @@ void RebuildStorage() {
 void RelocateTables() {
   const int32_t delta = Font.NameOffset + static_cast<int32_t>(Font.NewNameLength) +
                         Font.Padding - Font.NextTableOffset;
-  WriteU32(kDirectoryOffset + kDirectoryEntrySize * Font.NameEntryIndex + kEntryLength,
-           Font.NewNameLength);
+  WriteU32(EntryAt(Font.NameEntryIndex) + kEntryLength, Font.NewNameLength);
   for (int i = 0; i < Font.NumTables; ++i) {
-    const int32_t field = kDirectoryOffset + kDirectoryEntrySize * i + kEntryOffset;
-    uint32_t offset = 0;
-    ReadU32(field, offset);
-    if (static_cast<int32_t>(offset) > Font.NameOffset) {
-      WriteU32(field, static_cast<uint32_t>(static_cast<int32_t>(offset) + delta));
+    const auto offset = static_cast<int32_t>(EntryField(i, kEntryOffset));
+    if (offset > Font.NameOffset) {
+      WriteU32(EntryAt(i) + kEntryOffset, static_cast<uint32_t>(offset + delta));
     }
   }
 }

@@ -83,6 +83,12 @@ extern FontValues Font;
 void LoadFont();
 void CheckRequiredTables();
 
+// Directory entry i: where it is, whether its tag is `tag`, one of its fields
+// (0 when it lies outside the image).
+int32_t EntryAt(int i);
+bool EntryTagIs(int i, const char* tag);
+uint32_t EntryField(int i, int32_t field);
+
 // Naming table and records.
 void LocateNamingTable();
 void FindNameRecords();
