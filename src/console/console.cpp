@@ -71,16 +71,6 @@ constexpr char kResetColors[] = "\x1b[0m";
 constexpr char kWrapOff[] = "\x1b[?7l";
 constexpr char kWrapOnCursorOn[] = "\x1b[?7h\x1b[?25h";
 
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the screen cannot fail the run
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 void SendCursor() {
   if (cursorSent) return;
   const int col = cursorCol < terminalColumns ? cursorCol : terminalColumns;
@@ -92,8 +82,11 @@ void SendCursor() {
 void FlushScreen() {
   if (fullScreen) SendCursor();  // the cursor must stand where keys are typed
   if (pending.empty()) return;
-  WriteAll(screenFd, pending.data(), pending.size());
-  pending.clear();
+  // Taken out first: an interrupt inside the write flushes its "^C" anew.
+  std::string frame;
+  frame.swap(pending);
+  // The screen cannot fail the run: a failed write is dropped.
+  WriteFully(screenFd, reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
 }
 
 // Async-signal-safe: called from the SIGTERM and SIGHUP handlers too.
