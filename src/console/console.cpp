@@ -28,7 +28,6 @@ constexpr int kSequencePauseMs = 50;
 constexpr size_t kFlushThreshold = 8192;
 
 BackEnd backEnd = BackEnd::Terminal;
-uint8_t startAttr = kStartUpAttr;
 uint8_t currentAttr = kStartUpAttr;
 bool outputToStandardOutput = false;
 
@@ -373,7 +372,7 @@ void StartTerminalConsole() {
 
 void StartMemoryConsole(uint8_t attr, std::vector<int> keys) {
   backEnd = BackEnd::Memory;
-  startAttr = currentAttr = attr;
+  currentAttr = attr;
   outputToStandardOutput = false;
   interruptFlag = 0;
   keyQueue.clear();
@@ -396,7 +395,6 @@ std::string MemoryRowText(int row) {
   return s;
 }
 
-uint8_t StartAttr() { return startAttr; }
 uint8_t TextAttr() { return currentAttr; }
 void SetTextAttr(uint8_t attr) { currentAttr = attr; }
 

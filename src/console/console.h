@@ -44,7 +44,6 @@ const MemoryScreen& MemoryConsole();
 std::string MemoryRowText(int row);  // the 80 characters of a row (1-based)
 
 // Screen.
-uint8_t StartAttr();
 uint8_t TextAttr();
 void SetTextAttr(uint8_t attr);
 void ClearScreen();

@@ -65,9 +65,6 @@ void ObtainNewNames() {
   const FoundName family = ReadName(Font.FamilyRecord);
   const FoundName style = ReadName(Font.StyleRecord);
   const FoundName full = ReadName(Font.FullRecord);
-  Font.FoundFamily = family.text;
-  Font.FoundStyle = style.text;
-  Font.FoundFull = full.text;
 
   if (!Shared.ChangeRequested) ListNames(family.text, style.text, full.text);
   if (Shared.Interactive) {

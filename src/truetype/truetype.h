@@ -63,10 +63,7 @@ struct FontValues {
   NameSlot FamilyRecord;
   NameSlot StyleRecord;
   NameSlot FullRecord;
-  // The names as found, and the new ones in their encoded (UTF-16BE) form.
-  ShortString FoundFamily;
-  ShortString FoundStyle;
-  ShortString FoundFull;
+  // The new names in their encoded (UTF-16BE) form.
   std::string EncodedFamily;
   std::string EncodedStyle;
   std::string EncodedFull;
