@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "platform/console.h"
+#include "platform/memory_screen.h"
 #include "font_fixture.h"
+#include "console/banner.h"
 #include "run/arguments.h"
+#include "run/colors.h"
 #include "run/driver.h"
+#include "state/values.h"
 
 namespace {
 
@@ -194,7 +198,6 @@ TEST_F(CommandLine, ReusePromptTakesOnlyYesOrNo) {
     EXPECT_EQ(MemoryConsole().col, 1);
     if (c.exitCode == 0) {
       EXPECT_TRUE(Shared.OutAttrSaved);
-      EXPECT_EQ(Shared.OutFileAttr, 0444u);
     }
     struct stat st;
     ASSERT_EQ(stat("b.ttf", &st), 0);

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/console.h"
+#include "platform/console.h"
+#include "platform/memory_screen.h"
+#include "run/colors.h"
 #include "run/driver.h"
+#include "state/values.h"
 
 namespace {
 

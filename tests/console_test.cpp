@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/cp437.h"
+#include "platform/console.h"
+#include "platform/memory_screen.h"
+#include "platform/cp437.h"
 
 namespace {
 

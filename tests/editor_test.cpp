@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "platform/console.h"
+#include "platform/memory_screen.h"
 #include "console/editor.h"
 #include "run/driver.h"
+#include "state/values.h"
 
 namespace {
 

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "platform/console.h"
+#include "platform/memory_screen.h"
 #include "fontbuilder.h"
 #include "image/image.h"
 #include "run/driver.h"
-#include "run/files.h"
+#include "state/values.h"
+#include "platform/files.h"
 
 class FontRun : public ::testing::Test {
  protected:

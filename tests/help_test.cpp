@@ -7,11 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
+#include "platform/console.h"
+#include "platform/memory_screen.h"
 #include "console/help.h"
-#include "console/keys.h"
+#include "platform/keys.h"
+#include "console/banner.h"
 #include "run/arguments.h"
 #include "run/driver.h"
+#include "state/values.h"
 
 namespace {
 

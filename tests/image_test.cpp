@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/image.h"
-#include "run/files.h"
+#include "platform/files.h"
 
 namespace {
 

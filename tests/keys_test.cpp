@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

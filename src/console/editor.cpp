@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "console/console.h"
-#include "console/keys.h"
-#include "run/arguments.h"
-#include "truetype/truetype.h"
+#include "console/banner.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "state/values.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // write the font, F3 to leave without writing.
 #pragma once
 
-#include "run/driver.h"
+#include "state/values.h"
 
 constexpr int kFamilyRow = 16;
 constexpr int kStyleRow = 18;

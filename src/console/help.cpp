@@ -1,10 +1,10 @@
 // Help pages and their pager.
 #include "console/help.h"
 
-#include "console/console.h"
-#include "console/keys.h"
-#include "run/arguments.h"
-#include "run/driver.h"
+#include "console/banner.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "state/values.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The name listing, written to standard output so it can be redirected.
 #include "console/listing.h"
 
-#include "console/console.h"
+#include "platform/console.h"
 
 void ListNames(const ShortString& family, const ShortString& style, const ShortString& full) {
   AttachOutputToStandardOutput();

@@ -1,7 +1,7 @@
 // List mode: the file and its three names on standard output.
 #pragma once
 
-#include "run/driver.h"
+#include "state/values.h"
 
 [[noreturn]] void ListNames(const ShortString& family, const ShortString& style,
                             const ShortString& full);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run/files.h"
+#include "platform/files.h"
 
 constexpr int32_t kImageMaxBlocks = 10;
 constexpr int32_t kImageBlockSize = 65000;

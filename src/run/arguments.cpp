@@ -4,15 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/console.h"
-#include "console/cp437.h"
+#include "console/banner.h"
 #include "console/help.h"
-#include "run/driver.h"
-#include "run/files.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "state/values.h"
 
 namespace {
-
-constexpr int kBannerInner = 77;  // columns between the two bars
 
 bool IsReuseOption(const std::string& word) { return word == "/r" || word == "/R"; }
 
@@ -38,27 +37,23 @@ std::string JoinNameWords(const std::vector<std::string>& args, size_t first, si
   return s;
 }
 
-// UTF-8 to code page 437; false (with ErrorMessage set) for what cannot be held.
-bool NameToCp437(const std::string& utf8, std::string& out) {
+// UTF-8 to code page 437; what cannot be held ends the run.
+std::string NameToCp437(const std::string& utf8) {
+  std::string out;
   size_t pos = 0;
   while (pos < utf8.size()) {
     const long c = DecodeUtf8(utf8, pos);
-    if (c < 0) {
-      Shared.ErrorMessage = "Argument list contains text that is not valid UTF-8.";
-      return false;
-    }
+    if (c < 0) ErrorExit("Argument list contains text that is not valid UTF-8.");
     const int b = UnicodeToCp437(static_cast<char32_t>(c));
     if (b < 0) {
       char code[24];
       std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(c));
-      Shared.ErrorMessage = ToShortString(
-          std::string("Argument list contains a character that code page 437 can't hold (") +
-          code + ").");
-      return false;
+      ErrorExit(std::string("Argument list contains a character that code page 437 can't hold (") +
+                code + ").");
     }
     out += static_cast<char>(b);
   }
-  return true;
+  return out;
 }
 
 // Removes one pair of quotation marks around s; false when only the first is there.
@@ -86,7 +81,6 @@ void AskToReuseOutput() {
     ErrorExit();
   }
   // Only noted here: the permissions change, if at all, around the write itself.
-  Shared.OutFileAttr = FileAttributes(Shared.OutFilePath);
   Shared.OutAttrSaved = true;
 }
 
@@ -104,23 +98,6 @@ std::string ShownFileName(std::string_view typed) {
   return shown;
 }
 
-std::vector<std::string> BannerLines() {
-  const std::string rule(kBannerInner, '\xCD');
-  const std::string notice(kMakerNotice);
-  const size_t left = (kBannerInner - notice.size()) / 2;
-  const size_t right = kBannerInner - notice.size() - left;
-  return {
-      "\xC9" + rule + "\xBB",
-      "\xBA" + std::string(32, ' ') + kProgramTitle + std::string(33, ' ') + "\xBA",
-      "\xBA" + std::string(left, ' ') + notice + std::string(right, ' ') + "\xBA",
-      "\xC8" + rule + "\xBC",
-  };
-}
-
-void WriteBanner() {
-  for (const std::string& line : BannerLines()) WriteLine(Channel::ScreenOut, line);
-}
-
 void ParseArguments() {
   // The shell may pass empty words; a command tail never has them.
   std::vector<std::string>& args = Shared.Arguments;
@@ -132,8 +109,7 @@ void ParseArguments() {
   Shared.InFilePath = args[0];
   Shared.InFileName = ShownFileName(args[0]);
   if (!FileExists(Shared.InFilePath)) {
-    Shared.ErrorMessage = ToShortString("Can't find file " + Shared.InFileName + ".");
-    ErrorExit();
+    ErrorExit("Can't find file " + Shared.InFileName + ".");
   }
 
   Shared.ChangeRequested = n > 1;
@@ -162,16 +138,12 @@ void ParseArguments() {
   }
   Shared.Interactive = false;
 
-  std::string s;
-  if (!NameToCp437(JoinNameWords(args, 2, n), s)) ErrorExit();
-  s = ToShortString(s);
+  std::string s = ToShortString(NameToCp437(JoinNameWords(args, 2, n)));
   if (!StripQuotes(s, '\'')) {
-    Shared.ErrorMessage = "Argument list contains unmatched single quotation mark.";
-    ErrorExit();
+    ErrorExit("Argument list contains unmatched single quotation mark.");
   }
   if (!StripQuotes(s, '"')) {
-    Shared.ErrorMessage = "Argument list contains unmatched double quotation mark.";
-    ErrorExit();
+    ErrorExit("Argument list contains unmatched double quotation mark.");
   }
   for (size_t pos; (pos = s.find("''")) != std::string::npos;) s.erase(pos, 1);
   Shared.NewFamily = s;

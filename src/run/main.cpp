@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "platform/console.h"
 #include "run/driver.h"
 
 int main(int argc, char** argv) {

@@ -2,12 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
 #include "image/image.h"
-#include "run/files.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "truetype/truetype.h"
-
-FontValues Font;
 
 namespace {
 
@@ -22,8 +20,7 @@ void WriteUnableToProcess() {
 
 void RejectDamagedFont(const char* what) {
   WriteUnableToProcess();
-  Shared.ErrorMessage = what;
-  ErrorExit();
+  ErrorExit(what);
 }
 
 void LoadFont() {
@@ -37,18 +34,16 @@ void LoadFont() {
   uint16_t status = 0;
   if (!AllocateImage(want, status)) {
     if (status == kImageNoMemory) {
-      Shared.ErrorMessage = "Insufficient memory to load the font.";
+      ErrorExit("Insufficient memory to load the font.");
     } else if (status == kImageNotContiguous) {
-      Shared.ErrorMessage = "Insufficient contiguous memory to load the font.";
+      ErrorExit("Insufficient contiguous memory to load the font.");
     } else {
-      Shared.ErrorMessage = "Unable to allocate a buffer to hold the font.";
+      ErrorExit("Unable to allocate a buffer to hold the font.");
     }
-    ErrorExit();
   }
   Font.FontSize = LoadImage(file, false, status);
   if (status != 0) {
-    Shared.ErrorMessage = "Error trying to load the font.  ErrorCode: " + std::to_string(status);
-    ErrorExit();
+    ErrorExit("Error trying to load the font.  ErrorCode: " + std::to_string(status));
   }
   if (const int err = CloseFile(file)) RunTimeError(err, "LoadFont");
 }
@@ -81,6 +76,5 @@ void CheckRequiredTables() {
                             " of the 10 tables that must be present in every"
                       : std::string("The file doesn't contain any of the 10 tables that must be "
                                     "present in every"));
-  Shared.ErrorMessage = "TrueType font.";
-  ErrorExit();
+  ErrorExit("TrueType font.");
 }

@@ -1,10 +1,10 @@
 // Name text: UTF-16BE in the font, code page 437 everywhere else.
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/editor.h"
 #include "console/listing.h"
 #include "image/image.h"
+#include "platform/cp437.h"
 #include "truetype/truetype.h"
 
 namespace {
@@ -54,11 +54,6 @@ std::string EncodeName(const ShortString& text) {
     out += static_cast<char>(code & 0xFF);
   }
   return out;
-}
-
-ShortString DeriveFullName(const ShortString& family, const ShortString& style) {
-  if (style == "Regular" || style == "Normal") return family;
-  return ToShortString(family + " " + style);
 }
 
 void ObtainNewNames() {

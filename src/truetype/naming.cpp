@@ -50,8 +50,7 @@ void LocateNamingTable() {
     }
   }
   if (Font.NameOffset == 0) {
-    Shared.ErrorMessage = "Unable to locate the Naming Table.";
-    ErrorExit();
+    ErrorExit("Unable to locate the Naming Table.");
   }
 
   for (int i = 0; i < Font.NumTables; ++i) {
@@ -75,7 +74,6 @@ void LocateNamingTable() {
     RejectDamagedFont("The string storage of the naming table lies outside the table.");
   }
   Font.StorageStart = Font.NameOffset + stringOffset;
-  Font.StorageLength = static_cast<uint16_t>(Font.NameLength - stringOffset);
   Font.NewStorageStart = Font.NameOffset + kNameHeaderSize + kNameRecordSize * Font.NameCount;
   // Every record's string is copied into the rebuilt table, not just the three.
   for (int i = 0; i < Font.NameCount; ++i) {
@@ -111,7 +109,6 @@ void FindNameRecords() {
   }
   if (Font.FamilyRecord.length == 0 || Font.StyleRecord.length == 0 ||
       Font.FullRecord.length == 0) {
-    Shared.ErrorMessage = "Unable to find the Microsoft US English versions of the font names.";
-    ErrorExit();
+    ErrorExit("Unable to find the Microsoft US English versions of the font names.");
   }
 }

@@ -1,7 +1,7 @@
 // Checksums and the output file.
-#include "console/console.h"
 #include "image/image.h"
-#include "run/files.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "truetype/truetype.h"
 
 void ComputeTableChecksums() {

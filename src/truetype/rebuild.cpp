@@ -8,8 +8,6 @@
 
 namespace {
 
-std::vector<uint8_t> NewStorage;
-
 int32_t RecordAt(int i) { return Font.NameOffset + kNameHeaderSize + kNameRecordSize * i; }
 
 const std::string* NewNameFor(int i) {
@@ -96,12 +94,11 @@ void RebuildStorage() {
     RejectDamagedFont("The font with the new names would be larger than 650,000 bytes.");
   }
   if (!GrowImage(static_cast<int32_t>(newSize))) {
-    Shared.ErrorMessage = "Insufficient memory to load the font.";
-    ErrorExit();
+    ErrorExit("Insufficient memory to load the font.");
   }
 
   try {
-    NewStorage.assign(static_cast<size_t>(total) + 4, 0);  // zeros after it: the padding
+    Font.NewStorage.assign(static_cast<size_t>(total) + 4, 0);  // zeros after it: the padding
   } catch (const std::bad_alloc&) {
     RunTimeError(203, "RebuildStorage");
   }
@@ -112,11 +109,11 @@ void RebuildStorage() {
   for (int i = 0; i < Font.NameCount; ++i) {
     const uint16_t length = lengths[static_cast<size_t>(i)];
     if (const std::string* name = NewNameFor(i)) {
-      std::memcpy(NewStorage.data() + p, name->data(), length);
+      std::memcpy(Font.NewStorage.data() + p, name->data(), length);
     } else {
       uint16_t offset = 0;
       ReadU16(RecordAt(i) + kRecordStringOffset, offset);
-      ReadImageBytes(Font.StorageStart + offset, length, NewStorage.data() + p);
+      ReadImageBytes(Font.StorageStart + offset, length, Font.NewStorage.data() + p);
     }
     offsets[static_cast<size_t>(i)] = p;
     p = static_cast<uint16_t>(p + length);
@@ -150,6 +147,6 @@ void MoveTail() {
   if (Font.TailLength > 0 && dst != Font.NextTableOffset) {
     MoveImageBytes(dst, Font.NextTableOffset, Font.TailLength);
   }
-  WriteImageBytes(Font.NewStorageStart, NewStorage.data(), Font.NewStorageLength + Font.Padding);
+  WriteImageBytes(Font.NewStorageStart, Font.NewStorage.data(), Font.NewStorageLength + Font.Padding);
   Font.NewFontSize = dst + Font.TailLength;
 }

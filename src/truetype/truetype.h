@@ -1,12 +1,11 @@
-// The TrueType structures the program reads and rewrites, the values the font
-// stages share, and the stages themselves.
+// The TrueType structures the program reads and rewrites, and the font stages.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "run/driver.h"
+#include "state/values.h"
 
 // Offset table and table directory.
 constexpr int32_t kNumTablesOffset = 4;
@@ -42,39 +41,6 @@ constexpr int32_t kNameGrowthAllowance = 765;
 constexpr int kRequiredTableCount = 10;
 constexpr int kRequiredTableSlots = 20;
 
-struct NameSlot {
-  uint16_t index = 0;
-  uint16_t offset = 0;
-  uint16_t length = 0;
-};
-
-struct FontValues {
-  int32_t FontSize = 0;
-  uint16_t NumTables = 0;
-  uint16_t NameEntryIndex = 0;
-  int32_t NameOffset = 0;
-  int32_t NameLength = 0;
-  uint16_t NameCount = 0;
-  int32_t StorageStart = 0;  // image offset of the old string storage
-  uint16_t StorageLength = 0;
-  int32_t NewStorageStart = 0;
-  int32_t NextTableOffset = 0;
-  int32_t TailLength = 0;
-  NameSlot FamilyRecord;
-  NameSlot StyleRecord;
-  NameSlot FullRecord;
-  // The new names in their encoded (UTF-16BE) form.
-  std::string EncodedFamily;
-  std::string EncodedStyle;
-  std::string EncodedFull;
-  // The rebuilt font.
-  uint16_t NewStorageLength = 0;
-  uint32_t NewNameLength = 0;
-  uint16_t Padding = 0;
-  int32_t NewFontSize = 0;
-  int32_t HeadTable = 0;
-};
-extern FontValues Font;
 
 // Loading and the required tables.
 void LoadFont();
@@ -93,7 +59,6 @@ void FindNameRecords();
 // Name text.
 ShortString DecodeName(const uint8_t* bytes, uint16_t length);
 std::string EncodeName(const ShortString& text);
-ShortString DeriveFullName(const ShortString& family, const ShortString& style);
 void ObtainNewNames();
 
 // Rebuild and relayout.

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include "platform/console.h"
+#include "platform/memory_screen.h"
 #include "image/image.h"
 #include "run/driver.h"
-#include "run/files.h"
+#include "state/values.h"
+#include "platform/files.h"
 #include "truetype/truetype.h"
 
 namespace {

@@ -15,33 +15,12 @@ constexpr size_t kLineInputMax = 126;
 
 // What a key read gives when there is no keyboard or its input has ended.
 constexpr int kKeyEndOfInput = -1;
-// In a memory key script: the interrupt key is pressed at this point.
-constexpr int kScriptInterrupt = -2;
 
 enum class Channel { ScreenOut, Output };
 
-// Thrown by EndProcess on the memory back end, so that tests see the exit.
-struct ProcessEnded {
-  int code;
-};
-
-// Back ends.
+// The terminal back end, for the real program (the in-memory one for tests
+// is in memory_screen.h).
 void StartTerminalConsole();
-void StartMemoryConsole(uint8_t startAttr, std::vector<int> keys);
-
-struct MemoryCell {
-  uint8_t ch;
-  uint8_t attr;
-};
-struct MemoryScreen {
-  MemoryCell cells[kScreenRows][kScreenColumns];
-  int col;  // 1-based, as GotoXY takes them
-  int row;
-  int bells;
-  std::string standardOutput;  // bytes the program sent to standard output
-};
-const MemoryScreen& MemoryConsole();
-std::string MemoryRowText(int row);  // the 80 characters of a row (1-based)
 
 // Screen.
 uint8_t TextAttr();

@@ -1,7 +1,7 @@
 // Key decoding for xterm, VT220 and Linux-console sequences.
-#include "console/keys.h"
+#include "platform/keys.h"
 
-#include "console/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

@@ -11,9 +11,6 @@
 // True when the path names something that is not a directory.
 bool FileExists(const std::string& path);
 
-// The permission bits of a file (the attribute word), or 0 when they cannot be had.
-uint32_t FileAttributes(const std::string& path);
-
 struct FileHandle {
   int fd = -1;
 };

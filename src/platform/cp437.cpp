@@ -1,5 +1,5 @@
 // Code page 437 tables and UTF-8 conversion.
-#include "console/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 

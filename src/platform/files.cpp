@@ -1,5 +1,5 @@
 // File layer over POSIX.
-#include "run/files.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/console.h"
+#include "platform/console.h"
 
 FileLayerProbe FileProbe;
 
@@ -30,6 +30,14 @@ constexpr int kWriteProtected = 0;  // device error numbers of a PC
 constexpr int kNotReady = 2;
 constexpr int kGeneralFailure = 12;
 constexpr int kShortWrite = 101;
+
+// A write or flush that could not store everything: a full disk, a quota, a
+// file-size limit.
+int WriteErrorCode(int errnoValue) {
+  return errnoValue == ENOSPC || errnoValue == EFBIG || errnoValue == EDQUOT
+             ? kShortWrite
+             : PcErrorCode(errnoValue);
+}
 
 // A signal that breaks into a system call is the user's interrupt, if any.
 bool Interrupted() {
@@ -53,10 +61,7 @@ int WriteFully(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && Interrupted()) continue;
-    if (n < 0) {
-      return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? kShortWrite
-                                                                  : PcErrorCode(errno);
-    }
+    if (n < 0) return WriteErrorCode(errno);
     if (n == 0) return kShortWrite;
     data += n;
     size -= static_cast<size_t>(n);
@@ -67,12 +72,6 @@ int WriteFully(int fd, const uint8_t* data, size_t size) {
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-uint32_t FileAttributes(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return 0;
-  return static_cast<uint32_t>(st.st_mode) & kPermissionBits;
 }
 
 namespace {
@@ -215,7 +214,7 @@ int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size) {
 }
 
 int CommitOutput(OutputFile& out) {
-  if (fsync(out.fd) != 0) return errno == ENOSPC || errno == EDQUOT ? kShortWrite : PcErrorCode(errno);
+  if (fsync(out.fd) != 0) return WriteErrorCode(errno);
   const int fd = out.fd;
   out.fd = -1;
   if (close(fd) != 0 && errno != EINTR) return PcErrorCode(errno);

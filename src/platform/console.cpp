@@ -1,0 +1,180 @@
+// Console text service, the face: the current attribute, the channels, the
+// key queue, line input and the interrupt; every request goes to the back end
+// chosen at start.
+#include "platform/console.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/backends.h"
+#include "platform/keys.h"
+
+namespace {
+
+struct ConsoleState {
+  BackEnd backEnd = BackEnd::Terminal;  // who serves the requests
+  uint8_t attr = kStartUpAttr;          // the attribute text is written in
+  bool outputToStandardOutput = false;  // Output redirected (list mode)
+  std::deque<KeyCode> keyQueue;         // decoded keys not yet read
+  bool keyboardEnded = false;           // no key will come any more
+  std::string lastLine;                 // the previous line read, for Ctrl-D and Ctrl-F
+};
+ConsoleState console;
+
+// Set by the signal handler, so a plain value.
+volatile std::sig_atomic_t interruptFlag = 0;
+
+// The one back-end switch.
+int Serve(const ConsoleRequest& request) {
+  switch (console.backEnd) {
+    case BackEnd::Terminal: return TerminalServe(request);
+    case BackEnd::Memory: return MemoryServe(request);
+  }
+  return 0;
+}
+
+int Serve(ConsoleRequestKind kind) { return Serve(ConsoleRequest{kind, {}}); }
+
+// Makes sure a key is queued; false when none will come.
+bool FillKeyQueue() {
+  ActOnInterrupt();
+  Serve(ConsoleRequestKind::Flush);
+  OpenKeyboard();
+  while (console.keyQueue.empty() && !console.keyboardEnded) Serve(ConsoleRequestKind::NextKey);
+  return !console.keyQueue.empty();
+}
+
+void Append(std::string& line, char c, size_t visibleWidth) {
+  line += c;
+  if (line.size() <= visibleWidth) WriteText(Channel::ScreenOut, std::string_view(&c, 1));
+}
+
+void EraseLast(std::string& line, size_t visibleWidth) {
+  if (line.size() <= visibleWidth) WriteText(Channel::ScreenOut, "\b \b");
+  line.pop_back();
+}
+
+}  // namespace
+
+void ResetConsole(BackEnd backEnd, uint8_t attr) {
+  console = ConsoleState();
+  console.backEnd = backEnd;
+  console.attr = attr;
+  interruptFlag = 0;
+}
+
+void QueueKeyCodes(const std::vector<KeyCode>& codes) {
+  console.keyQueue.insert(console.keyQueue.end(), codes.begin(), codes.end());
+}
+
+void MarkKeyboardEnded() { console.keyboardEnded = true; }
+bool KeyboardEnded() { return console.keyboardEnded; }
+
+uint8_t TextAttr() { return console.attr; }
+void SetTextAttr(uint8_t attr) { console.attr = attr; }
+
+void ClearScreen() {
+  ActOnInterrupt();
+  Serve(ConsoleRequestKind::Clear);
+}
+
+void GotoXY(int col, int row) {
+  if (col < 1 || col > kScreenColumns || row < 1 || row > kScreenRows) return;
+  Serve(ConsoleRequest{ConsoleRequestKind::MoveCursor, {}, col, row});
+}
+
+int WriteText(Channel channel, std::string_view text) {
+  ActOnInterrupt();
+  if (channel == Channel::Output && console.outputToStandardOutput) {
+    return WriteStandardOutput(text);
+  }
+  Serve(ConsoleRequest{ConsoleRequestKind::Write, text});
+  return 0;
+}
+
+int WriteLine(Channel channel, std::string_view text) {
+  if (const int err = WriteText(channel, text)) return err;
+  return WriteText(channel, "\r\n");
+}
+
+void FlushChannel(Channel) { Serve(ConsoleRequestKind::Flush); }
+
+void CloseChannel(Channel channel) { FlushChannel(channel); }
+
+void EnterFullScreen() { Serve(ConsoleRequestKind::EnterFullScreen); }
+
+void AttachOutputToStandardOutput() { console.outputToStandardOutput = true; }
+
+int WriteStandardOutput(std::string_view text) {
+  return Serve(ConsoleRequest{ConsoleRequestKind::StandardOutput, text});
+}
+
+void OpenKeyboard() {
+  if (!console.keyboardEnded) Serve(ConsoleRequestKind::OpenKeyboard);
+}
+
+int ReadKey() {
+  if (!FillKeyQueue()) return kKeyEndOfInput;
+  const KeyCode k = console.keyQueue.front();
+  console.keyQueue.pop_front();
+  return k.code;
+}
+
+bool PeekKey(int& ch, bool& extended) {
+  if (!FillKeyQueue()) return false;
+  const std::deque<KeyCode>& queue = console.keyQueue;
+  const KeyCode k = queue.front();
+  if (!k.scan && k.code == 0 && queue.size() > 1 && queue[1].scan) {
+    ch = queue[1].code;
+    extended = true;
+  } else {
+    ch = k.code;
+    extended = k.scan;
+  }
+  return true;
+}
+
+std::string ReadLine(size_t visibleWidth) {
+  std::string line;
+  const std::string& last = console.lastLine;
+  for (;;) {
+    const int k = ReadKey();
+    if (k == kKeyEndOfInput) break;
+    if (k == 0) {
+      ReadKey();  // the scan code of an extended key: ignored
+    } else if (k == kKeyEnter) {
+      WriteText(Channel::ScreenOut, "\r\n");
+      break;
+    } else if (k == kKeyBackspace || k == 0x13) {  // Ctrl-S
+      if (!line.empty()) EraseLast(line, visibleWidth);
+    } else if (k == kKeyEsc || k == 0x01) {  // Ctrl-A
+      while (!line.empty()) EraseLast(line, visibleWidth);
+    } else if (k == 0x04 || k == 0x06) {  // Ctrl-D one character, Ctrl-F the rest
+      do {
+        if (line.size() >= last.size() || line.size() >= kLineInputMax) break;
+        Append(line, last[line.size()], visibleWidth);
+      } while (k == 0x06);
+    } else if (k >= 0x20 && line.size() < kLineInputMax) {
+      Append(line, static_cast<char>(k), visibleWidth);
+    }
+  }
+  console.lastLine = line;
+  return line;
+}
+
+void RaiseInterrupt() { interruptFlag = 1; }
+
+void ActOnInterrupt() {
+  if (!interruptFlag) return;
+  interruptFlag = 0;
+  console.keyQueue.clear();
+  Serve(ConsoleRequestKind::DiscardInput);
+  WriteText(Channel::ScreenOut, "^C\r\n");
+  EndProcess(255);
+}
+
+void EndProcess(int code) {
+  Serve(ConsoleRequest{ConsoleRequestKind::End, {}, 0, 0, code});
+  std::abort();  // neither back end returns from End
+}

@@ -1,0 +1,33 @@
+// The in-memory console back end: an 80 x 25 screen of cells and a script of
+// keys, so that the screens and the stages can run inside tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+
+// In a key script: the interrupt key is pressed at this point.
+constexpr int kScriptInterrupt = -2;
+
+// Thrown by EndProcess on this back end, so that tests see the exit.
+struct ProcessEnded {
+  int code;
+};
+
+struct MemoryCell {
+  uint8_t ch;
+  uint8_t attr;
+};
+struct MemoryScreen {
+  MemoryCell cells[kScreenRows][kScreenColumns];
+  int col;  // 1-based, as GotoXY takes them
+  int row;
+  int bells;
+  std::string standardOutput;  // bytes the program sent to standard output
+};
+
+void StartMemoryConsole(uint8_t startAttr, std::vector<int> keys);
+const MemoryScreen& MemoryConsole();
+std::string MemoryRowText(int row);  // the 80 characters of a row (1-based)

@@ -1,0 +1,94 @@
+// The run's shared values, grouped by the stage that sets them, the two exits
+// every stage may take, and the full-name rule the editor and automatic mode
+// share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A string of at most 255 8-bit (code page 437) characters; storing a longer
+// value keeps its first 255.
+using ShortString = std::string;
+constexpr size_t kShortStringMax = 255;
+ShortString ToShortString(std::string_view text);
+
+struct RunValues {
+  // Set by the driver: the command tail, the colours, the message of ErrorExit.
+  std::vector<std::string> Arguments;  // the command tail's words, as typed
+  uint8_t SavedAttr = 0;               // the attribute at start, put back at the end
+  uint8_t NormalAttr = 0;
+  uint8_t HighlightAttr = 0;
+  ShortString ErrorMessage;
+
+  // Set by the command line. File names as shown (upper-cased code page 437)
+  // and as typed (for access: Linux names are case-sensitive and may be
+  // longer than 255 bytes).
+  ShortString InFileName;
+  std::string InFilePath;
+  ShortString OutFileName;
+  std::string OutFilePath;
+  bool ChangeRequested = false;  // an output was named: not list mode
+  bool Interactive = false;      // the editor supplies the names
+  bool OutAttrSaved = false;     // the user agreed to reuse an existing output
+
+  // Set by the command line (family) or the name stage and the editor: the
+  // new names as 8-bit text.
+  ShortString NewFamily;
+  ShortString NewStyle;
+  ShortString NewFull;
+};
+extern RunValues Shared;
+
+// A selected name record: its index, string offset and string length.
+struct NameSlot {
+  uint16_t index = 0;
+  uint16_t offset = 0;
+  uint16_t length = 0;
+};
+
+struct FontValues {
+  // Set by loading.
+  int32_t FontSize = 0;
+
+  // Set by the naming-table stages.
+  uint16_t NumTables = 0;
+  uint16_t NameEntryIndex = 0;  // the naming table's directory entry
+  int32_t NameOffset = 0;
+  int32_t NameLength = 0;
+  uint16_t NameCount = 0;
+  int32_t StorageStart = 0;     // image offset of the old string storage
+  int32_t NewStorageStart = 0;  // where the rebuilt storage goes: after the records
+  int32_t NextTableOffset = 0;  // the first table after the naming table
+  int32_t TailLength = 0;       // bytes from there to the end of the font
+  NameSlot FamilyRecord;
+  NameSlot StyleRecord;
+  NameSlot FullRecord;
+
+  // Set by the name stage: the new names in their encoded (UTF-16BE) form.
+  std::string EncodedFamily;
+  std::string EncodedStyle;
+  std::string EncodedFull;
+
+  // Set by the rebuild.
+  std::vector<uint8_t> NewStorage;  // every record's string, then the padding
+  uint16_t NewStorageLength = 0;
+  uint32_t NewNameLength = 0;
+  uint16_t Padding = 0;
+  int32_t NewFontSize = 0;
+
+  // Set by the checksums.
+  int32_t HeadTable = 0;
+};
+extern FontValues Font;
+
+// Writes ErrorMessage (when there is one) to the screen and ends with code 1.
+[[noreturn]] void ErrorExit();
+// The same with this message.
+[[noreturn]] void ErrorExit(std::string_view message);
+// An unhandled operating-system failure: one line on standard output, exit code.
+[[noreturn]] void RunTimeError(int code, std::string_view place);
+
+// The full name for a family and a style: the family alone for a regular style.
+ShortString DeriveFullName(const ShortString& family, const ShortString& style);
