@@ -3,5 +3,6 @@
 
 #include "state/values.h"
 
+// Reads Shared.InFileName; writes the listing on standard output and ends the run.
 [[noreturn]] void ListNames(const ShortString& family, const ShortString& style,
                             const ShortString& full);

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+// Reads Shared.Arguments; sets Shared.InFileName, InFilePath, OutFileName,
+// OutFilePath, ChangeRequested, Interactive, OutAttrSaved and, in automatic
+// mode, NewFamily. May end in the help pager or ErrorExit.
 void ParseArguments();
 void UpperCase(std::string& s);
 

@@ -52,8 +52,7 @@ void CheckRequiredTables() {
   bool present[kRequiredTableCount] = {};
   // A font may list more than 20 tables; the first 20 slots are read even
   // when it lists fewer.
-  uint16_t numTables = 0;
-  ReadU16(kNumTablesOffset, numTables);
+  const uint16_t numTables = FieldU16(kNumTablesOffset);
   const int slots = numTables > kRequiredTableSlots ? numTables : kRequiredTableSlots;
   for (int j = 0; j < slots; ++j) {
     uint8_t tag[4];

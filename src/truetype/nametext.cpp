@@ -17,9 +17,11 @@ struct FoundName {
 FoundName ReadName(const NameSlot& slot) {
   FoundName name;
   name.bytes.resize(slot.length);
-  // The string lies inside the font: the naming table's check made sure.
-  ReadImageBytes(Font.StorageStart + slot.offset, slot.length,
-                 reinterpret_cast<uint8_t*>(name.bytes.data()));
+  // The naming table's check made sure the string lies inside the font.
+  if (!ReadImageBytes(Font.StorageStart + slot.offset, slot.length,
+                      reinterpret_cast<uint8_t*>(name.bytes.data()))) {
+    RejectDamagedFont("A name string lies outside the file.");
+  }
   name.text = DecodeName(reinterpret_cast<const uint8_t*>(name.bytes.data()), slot.length);
   return name;
 }

@@ -11,29 +11,33 @@ bool InFont(int64_t offset, int64_t length) {
   return offset >= 0 && length >= 0 && offset + length <= Font.FontSize;
 }
 
-uint16_t RecordField(int i, int32_t field) {
-  uint16_t value = 0;
-  ReadU16(Font.NameOffset + kNameHeaderSize + kNameRecordSize * i + field, value);
-  return value;
-}
-
 }  // namespace
 
+uint16_t FieldU16(int32_t offset) {
+  uint16_t value = 0;
+  return ReadU16(offset, value) ? value : 0;
+}
+
+uint32_t FieldU32(int32_t offset) {
+  uint32_t value = 0;
+  return ReadU32(offset, value) ? value : 0;
+}
+
+uint16_t RecordField(int i, int32_t field) { return FieldU16(NameRecordAt(i) + field); }
+
 int32_t EntryAt(int i) { return kDirectoryOffset + kDirectoryEntrySize * i; }
+
+int32_t NameRecordAt(int i) { return Font.NameOffset + kNameHeaderSize + kNameRecordSize * i; }
 
 bool EntryTagIs(int i, const char* tag) {
   uint8_t bytes[4];
   return ReadImageBytes(EntryAt(i), 4, bytes) && std::memcmp(bytes, tag, 4) == 0;
 }
 
-uint32_t EntryField(int i, int32_t field) {
-  uint32_t value = 0;
-  ReadU32(EntryAt(i) + field, value);
-  return value;
-}
+uint32_t EntryField(int i, int32_t field) { return FieldU32(EntryAt(i) + field); }
 
 void LocateNamingTable() {
-  ReadU16(kNumTablesOffset, Font.NumTables);
+  Font.NumTables = FieldU16(kNumTablesOffset);
   // Everything below reads the directory, and the checksums later read every
   // table it lists: all of it must be in the file.
   if (!InFont(kDirectoryOffset, int64_t{kDirectoryEntrySize} * Font.NumTables)) {
@@ -62,9 +66,8 @@ void LocateNamingTable() {
     RejectDamagedFont("The naming table lies outside the file.");
   }
 
-  uint16_t stringOffset = 0;
-  ReadU16(Font.NameOffset + kNameCountOffset, Font.NameCount);
-  ReadU16(Font.NameOffset + kStringOffsetField, stringOffset);
+  Font.NameCount = FieldU16(Font.NameOffset + kNameCountOffset);
+  const uint16_t stringOffset = FieldU16(Font.NameOffset + kStringOffsetField);
   // Records outside the table's own length would be rewritten over whatever
   // lies there, unseen by the overlap test above.
   if (kNameHeaderSize + int64_t{kNameRecordSize} * Font.NameCount > Font.NameLength) {
@@ -74,7 +77,7 @@ void LocateNamingTable() {
     RejectDamagedFont("The string storage of the naming table lies outside the table.");
   }
   Font.StorageStart = Font.NameOffset + stringOffset;
-  Font.NewStorageStart = Font.NameOffset + kNameHeaderSize + kNameRecordSize * Font.NameCount;
+  Font.NewStorageStart = NameRecordAt(Font.NameCount);
   // Every record's string is copied into the rebuilt table, not just the three.
   for (int i = 0; i < Font.NameCount; ++i) {
     if (!InFont(int64_t{Font.StorageStart} + RecordField(i, kRecordStringOffset),

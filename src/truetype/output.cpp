@@ -14,14 +14,18 @@ void ComputeTableChecksums() {
       WriteU32(start + kHeadAdjustmentOffset, 0);
     }
     uint32_t sum = 0;
-    ImageChecksum(start, static_cast<int32_t>(EntryField(i, kEntryLength)), sum);
+    if (!ImageChecksum(start, static_cast<int32_t>(EntryField(i, kEntryLength)), sum)) {
+      RejectDamagedFont("A table in the directory lies outside the file.");
+    }
     WriteU32(EntryAt(i) + kEntryChecksum, sum);
   }
 }
 
 void ComputeChecksumAdjustment() {
   uint32_t sum = 0;
-  ImageChecksum(0, Font.NewFontSize, sum);
+  if (!ImageChecksum(0, Font.NewFontSize, sum)) {
+    RejectDamagedFont("The font with the new names would be larger than 650,000 bytes.");
+  }
   // In a head table off the 4-byte grid the adjustment straddles two words
   // and adds to the sum rotated by its misalignment: rotate it back.
   const uint32_t wanted = kChecksumMagic - sum;

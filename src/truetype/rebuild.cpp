@@ -8,8 +8,6 @@
 
 namespace {
 
-int32_t RecordAt(int i) { return Font.NameOffset + kNameHeaderSize + kNameRecordSize * i; }
-
 const std::string* NewNameFor(int i) {
   if (i == Font.FamilyRecord.index) return &Font.EncodedFamily;
   if (i == Font.StyleRecord.index) return &Font.EncodedStyle;
@@ -74,12 +72,10 @@ void RebuildStorage() {
   std::vector<uint16_t> lengths(Font.NameCount);
   int64_t total = 0;
   for (int i = 0; i < Font.NameCount; ++i) {
-    uint16_t length = 0;
-    if (const std::string* name = NewNameFor(i)) {
-      length = static_cast<uint16_t>(name->size());  // at most 255 characters of 2 bytes
-    } else {
-      ReadU16(RecordAt(i) + kRecordLength, length);
-    }
+    const std::string* name = NewNameFor(i);
+    // A new name has at most 255 characters of 2 bytes.
+    const uint16_t length =
+        name != nullptr ? static_cast<uint16_t>(name->size()) : RecordField(i, kRecordLength);
     lengths[static_cast<size_t>(i)] = length;
     total += length;
   }
@@ -111,17 +107,18 @@ void RebuildStorage() {
     if (const std::string* name = NewNameFor(i)) {
       std::memcpy(Font.NewStorage.data() + p, name->data(), length);
     } else {
-      uint16_t offset = 0;
-      ReadU16(RecordAt(i) + kRecordStringOffset, offset);
-      ReadImageBytes(Font.StorageStart + offset, length, Font.NewStorage.data() + p);
+      const uint16_t offset = RecordField(i, kRecordStringOffset);
+      if (!ReadImageBytes(Font.StorageStart + offset, length, Font.NewStorage.data() + p)) {
+        RejectDamagedFont("A name string lies outside the file.");
+      }
     }
     offsets[static_cast<size_t>(i)] = p;
     p = static_cast<uint16_t>(p + length);
   }
   WriteU16(Font.NameOffset + kStringOffsetField, static_cast<uint16_t>(stringOffset));
   for (int i = 0; i < Font.NameCount; ++i) {
-    WriteU16(RecordAt(i) + kRecordLength, lengths[static_cast<size_t>(i)]);
-    WriteU16(RecordAt(i) + kRecordStringOffset, offsets[static_cast<size_t>(i)]);
+    WriteU16(NameRecordAt(i) + kRecordLength, lengths[static_cast<size_t>(i)]);
+    WriteU16(NameRecordAt(i) + kRecordStringOffset, offsets[static_cast<size_t>(i)]);
   }
   Font.NewStorageLength = p;
   Font.NewNameLength = static_cast<uint32_t>(newNameLength);

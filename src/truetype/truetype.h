@@ -43,32 +43,57 @@ constexpr int kRequiredTableSlots = 20;
 
 
 // Loading and the required tables.
+// Reads Shared.InFilePath, InFileName; sets Font.FontSize and fills the image.
 void LoadFont();
+// Reads the image's directory; sets nothing (ends the run without the ten tables).
 void CheckRequiredTables();
+
+// A big-endian field, or 0 when it lies outside the image (a short file, or a
+// structure whose extent is checked where it matters).
+uint16_t FieldU16(int32_t offset);
+uint32_t FieldU32(int32_t offset);
 
 // Directory entry i: where it is, whether its tag is `tag`, one of its fields
 // (0 when it lies outside the image).
 int32_t EntryAt(int i);
 bool EntryTagIs(int i, const char* tag);
 uint32_t EntryField(int i, int32_t field);
+// Where name record i begins (reads Font.NameOffset), and one of its fields.
+int32_t NameRecordAt(int i);
+uint16_t RecordField(int i, int32_t field);
 
 // Naming table and records.
+// Reads Font.FontSize; sets Font.NumTables, NameEntryIndex, NameOffset,
+// NameLength, NameCount, StorageStart, NewStorageStart, NextTableOffset, TailLength.
 void LocateNamingTable();
+// Reads Font.NameCount, NameOffset; sets Font.FamilyRecord, StyleRecord, FullRecord.
 void FindNameRecords();
 
 // Name text.
 ShortString DecodeName(const uint8_t* bytes, uint16_t length);
 std::string EncodeName(const ShortString& text);
+// Reads Font.StorageStart and the three records, Shared.ChangeRequested,
+// Interactive, NewFamily; sets Shared.NewFamily (editor), NewStyle, NewFull and
+// Font.EncodedFamily, EncodedStyle, EncodedFull.
 void ObtainNewNames();
 
 // Rebuild and relayout.
+// Reads the naming-table values and the encoded names; sets Font.NewStorage,
+// NewStorageLength, NewNameLength, Padding and the records' lengths and offsets.
 void RebuildStorage();
+// Reads Font.NameOffset, NewNameLength, Padding, NextTableOffset; sets the
+// directory's offsets and the naming table's length.
 void RelocateTables();
+// Reads Font.NewStorageStart, NewStorage, NewStorageLength, Padding,
+// NextTableOffset, TailLength; sets Font.NewFontSize.
 void MoveTail();
 
 // Checksums and output.
+// Reads Font.NumTables, NewFontSize; sets every table checksum and Font.HeadTable.
 void ComputeTableChecksums();
+// Reads Font.NewFontSize, HeadTable; sets head's checksum adjustment.
 void ComputeChecksumAdjustment();
+// Reads Shared.OutFilePath, OutAttrSaved, Font.NewFontSize; writes the output file.
 void WriteFont();
 
 // Ends the run for a font that is damaged: the report's first line names the
