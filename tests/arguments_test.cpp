@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console/banner.h"
+#include "font_fixture.h"
 #include "platform/console.h"
 #include "platform/memory_screen.h"
-#include "font_fixture.h"
-#include "console/banner.h"
 #include "run/arguments.h"
 #include "run/colors.h"
 #include "run/driver.h"

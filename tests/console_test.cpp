@@ -5,16 +5,11 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/memory_screen.h"
 #include "platform/cp437.h"
+#include "platform/memory_screen.h"
+#include "test_support.h"
 
 namespace {
-
-std::vector<int> Keys(const std::string& typed) {
-  std::vector<int> keys;
-  for (char c : typed) keys.push_back(static_cast<uint8_t>(c));
-  return keys;
-}
 
 TEST(MemoryScreen, WritesWrapAndScrollAsOnAPcScreen) {
   StartMemoryConsole(0x07, {});
@@ -69,29 +64,24 @@ struct LineCase {
 
 TEST(LineInput, EditingKeys) {
   const std::vector<int> kEnter = {13};
-  auto join = [](std::vector<std::vector<int>> parts) {
-    std::vector<int> all;
-    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-  };
   const std::vector<LineCase> cases = {
-      {"plain", join({Keys("Park"), kEnter}), "Park", ""},
-      {"backspace", join({Keys("Parx"), {8}, Keys("k"), kEnter}), "Park", ""},
-      {"Ctrl-S as backspace", join({Keys("Parx"), {0x13}, Keys("k"), kEnter}), "Park", ""},
-      {"backspace on empty line", join({{8, 8}, Keys("a"), kEnter}), "a", ""},
-      {"Esc clears", join({Keys("wrong"), {27}, Keys("Right"), kEnter}), "Right", ""},
-      {"Ctrl-A clears", join({Keys("wrong"), {1}, kEnter}), "", ""},
+      {"plain", JoinKeys({TypedKeys("Park"), kEnter}), "Park", ""},
+      {"backspace", JoinKeys({TypedKeys("Parx"), {8}, TypedKeys("k"), kEnter}), "Park", ""},
+      {"Ctrl-S as backspace", JoinKeys({TypedKeys("Parx"), {0x13}, TypedKeys("k"), kEnter}), "Park", ""},
+      {"backspace on empty line", JoinKeys({{8, 8}, TypedKeys("a"), kEnter}), "a", ""},
+      {"Esc clears", JoinKeys({TypedKeys("wrong"), {27}, TypedKeys("Right"), kEnter}), "Right", ""},
+      {"Ctrl-A clears", JoinKeys({TypedKeys("wrong"), {1}, kEnter}), "", ""},
       {"Ctrl-F brings back the rest",
-       join({Keys("Park Avenue"), kEnter, Keys("Dark"), {6}, kEnter}), "Park Avenue",
+       JoinKeys({TypedKeys("Park Avenue"), kEnter, TypedKeys("Dark"), {6}, kEnter}), "Park Avenue",
        "Dark Avenue"},
       {"Ctrl-D brings back one",
-       join({Keys("abc"), kEnter, {4, 4}, Keys("x"), kEnter}), "abc", "abx"},
+       JoinKeys({TypedKeys("abc"), kEnter, {4, 4}, TypedKeys("x"), kEnter}), "abc", "abx"},
       {"Ctrl-F past the end adds nothing",
-       join({Keys("ab"), kEnter, Keys("abcd"), {6}, kEnter}), "ab", "abcd"},
+       JoinKeys({TypedKeys("ab"), kEnter, TypedKeys("abcd"), {6}, kEnter}), "ab", "abcd"},
       {"other controls and extended keys ignored",
-       join({Keys("a"), {0x1A, 9, 0, 0x48, 0, 0x3D}, Keys("b"), kEnter}), "ab", ""},
-      {"8-bit characters taken", join({{0x82, 0xE1}, kEnter}), "\x82\xE1", ""},
-      {"end of input ends the line", Keys("cut"), "cut", ""},
+       JoinKeys({TypedKeys("a"), {0x1A, 9, 0, 0x48, 0, 0x3D}, TypedKeys("b"), kEnter}), "ab", ""},
+      {"8-bit characters taken", JoinKeys({{0x82, 0xE1}, kEnter}), "\x82\xE1", ""},
+      {"end of input ends the line", TypedKeys("cut"), "cut", ""},
   };
   for (const LineCase& c : cases) {
     StartMemoryConsole(0x07, c.keys);

@@ -4,33 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/memory_screen.h"
 #include "console/editor.h"
-#include "run/driver.h"
+#include "expected_screens.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/memory_screen.h"
 #include "state/values.h"
+#include "test_support.h"
 
 namespace {
 
 constexpr uint8_t kNormal = 0x1E;
 constexpr uint8_t kHighlight = 0x71;
 constexpr uint8_t kSaved = 0x07;
-const std::vector<int> kF10 = {0, 0x44};
-const std::vector<int> kF3 = {0, 0x3D};
-const std::vector<int> kUp = {0, 0x48};
-const std::vector<int> kDown = {0, 0x50};
-
-std::vector<int> Typed(const std::string& text) {
-  std::vector<int> keys;
-  for (char c : text) keys.push_back(static_cast<uint8_t>(c));
-  return keys;
-}
-
-std::vector<int> Join(const std::vector<std::vector<int>>& parts) {
-  std::vector<int> all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+const KeyScript& kF10 = kKeyF10;
+const KeyScript& kF3 = kKeyF3;
+const KeyScript& kUp = kKeyUp;
+const KeyScript& kDown = kKeyDown;
 
 struct Found {
   std::string family = "Orchard";
@@ -54,8 +44,6 @@ int Edit(const std::vector<int>& keys, const Found& found = {}) {
   return -1;
 }
 
-std::string Padded(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
-
 std::string FieldText(int row) {
   std::string s = MemoryRowText(row).substr(19, 58);
   return s.erase(s.find_last_not_of(' ') + 1);
@@ -67,41 +55,10 @@ TEST(Editor, LayoutAsDrawn) {
   // The interrupt shows the screen as it stands: "^C" lands at the cursor in
   // the highlighted field, then a line end moves to row 17.
   ASSERT_EQ(Edit({kScriptInterrupt}), 255);
-  const std::string h(16, '\xC4');
-  const std::string w(60, '\xC4');
-  const std::string blank60(60, ' ');
-  const std::vector<std::string> rows = {
-      "*** GLYPHTAG 2.0  (Copyright (C) 2026 by the glyphtag project's developers) ***",
-      "",
-      "\xDA" + h + "\xC2" + std::string(13, '\xC4') + " ORIGINAL NAMES " + std::string(31, '\xC4') + "\xBF",
-      "\xB3 Family name    \xB3 Orchard" + std::string(52, ' ') + "\xB3",
-      "\xC3" + h + "\xC5" + w + "\xB4",
-      "\xB3 Style name     \xB3 Bold" + std::string(55, ' ') + "\xB3",
-      "\xC3" + h + "\xC5" + w + "\xB4",
-      "\xB3 Full font name \xB3 Orchard Bold" + std::string(47, ' ') + "\xB3",
-      "\xC0" + h + "\xC1" + w + "\xD9",
-      "",
-      "  Use the up and down arrow keys to move the highlight.  If you want to accept",
-      "  the suggested name in the highlighted field, press Enter.  Otherwise type a",
-      "  different name (the suggested name will be erased) and then press Enter.",
-      "",
-      "\xDA" + h + "\xC2" + h + " NEW NAMES " + std::string(33, '\xC4') + "\xBF",
-      "\xB3 Family name    \xB3 ^Cchard" + std::string(52, ' ') + "\xB3",
-      "\xC3" + h + "\xC5" + w + "\xB4",
-      "\xB3 Style name     \xB3 Bold" + std::string(55, ' ') + "\xB3",
-      "\xC3" + h + "\xC5" + w + "\xB4",
-      "\xB3 Full font name \xB3 Orchard Bold" + std::string(47, ' ') + "\xB3",
-      "\xC0" + h + "\xC1" + w + "\xD9",
-      "",
-      "  When all the names are as you want them, press F10 to create the modified",
-      "  font with these names substituted for the original names.  If you want to",
-      "  exit without modifying the font, press F3.",
-  };
+  const std::vector<std::string> rows =
+      ExpectedEditorRows({"Orchard", "Bold", "Orchard Bold"}, {"^Cchard", "Bold", "Orchard Bold"});
   for (int r = 1; r <= 25; ++r) {
-    EXPECT_EQ(MemoryRowText(r), Padded(rows[size_t(r) - 1])) << "row " << r;
-    if (r == 3 || r == 15) {
-      EXPECT_EQ(rows[size_t(r) - 1].size(), 79u);
-    }
+    EXPECT_EQ(TrimmedRow(Cp437ToUtf8(MemoryRowText(r))), rows[size_t(r) - 1]) << "row " << r;
   }
   EXPECT_EQ(MemoryConsole().row, 17);
   // The highlight bar covers columns 20 to 77 of the family field only.
@@ -127,40 +84,40 @@ TEST(Editor, KeysAndFieldValues) {
   const Found regular = {"Orchard", "Regular", "Orchard"};
   const std::vector<KeyCase> cases = {
       {"F10 at once", kF10, {}, "Orchard", "Bold", "Orchard Bold"},
-      {"typed family derives the full name", Join({Typed("Zefirin\r"), kF10}), {},
+      {"typed family derives the full name", JoinKeys({TypedKeys("Zefirin\r"), kF10}), {},
        "Zefirin", "Bold", "Zefirin Bold"},
       {"Enter on the family regenerates a typed full name",
-       Join({kUp, Typed("Custom Full\r"), Typed("\r"), kF10}), {}, "Orchard", "Bold",
+       JoinKeys({kUp, TypedKeys("Custom Full\r"), TypedKeys("\r"), kF10}), {}, "Orchard", "Bold",
        "Orchard Bold"},
-      {"Enter on the style with Italic", Join({kDown, Typed("\r"), kF10}), italic, "Orchard",
+      {"Enter on the style with Italic", JoinKeys({kDown, TypedKeys("\r"), kF10}), italic, "Orchard",
        "Italic", "Orchard Italic"},
-      {"Enter on the style with Regular", Join({kDown, Typed("\r"), kF10}), regular,
+      {"Enter on the style with Regular", JoinKeys({kDown, TypedKeys("\r"), kF10}), regular,
        "Orchard", "Regular", "Orchard"},
-      {"typed style", Join({kDown, Typed("Black\r"), kF10}), {}, "Orchard", "Black",
+      {"typed style", JoinKeys({kDown, TypedKeys("Black\r"), kF10}), {}, "Orchard", "Black",
        "Orchard Black"},
-      {"typed full name is kept", Join({kUp, Typed("Whole Name\r"), kF10}), {}, "Orchard",
+      {"typed full name is kept", JoinKeys({kUp, TypedKeys("Whole Name\r"), kF10}), {}, "Orchard",
        "Bold", "Whole Name"},
       {"Enter on the full name keeps it and wraps to the family",
-       Join({kUp, Typed("\r"), Typed("New\r"), kF10}), {}, "New", "Bold", "New Bold"},
-      {"Up wraps to the full name", Join({kUp, Typed("F\r"), kF10}), {}, "Orchard", "Bold",
+       JoinKeys({kUp, TypedKeys("\r"), TypedKeys("New\r"), kF10}), {}, "New", "Bold", "New Bold"},
+      {"Up wraps to the full name", JoinKeys({kUp, TypedKeys("F\r"), kF10}), {}, "Orchard", "Bold",
        "F"},
       {"Down from the full name wraps to the family",
-       Join({kDown, kDown, kDown, Typed("G\r"), kF10}), {}, "G", "Bold", "G Bold"},
+       JoinKeys({kDown, kDown, kDown, TypedKeys("G\r"), kF10}), {}, "G", "Bold", "G Bold"},
       {"space, Esc and controls do not start typing",
-       Join({Typed(" \x1b\x06\x04\t"), Typed("A\r"), kF10}), {}, "A", "Bold", "A Bold"},
+       JoinKeys({TypedKeys(" \x1b\x06\x04\t"), TypedKeys("A\r"), kF10}), {}, "A", "Bold", "A Bold"},
       {"an 8-bit first key is ignored, inside a line it is taken",
-       Join({{0x82}, Typed("Caf"), {0x82}, Typed("\r"), kF10}), {}, "Caf\x82", "Bold",
+       JoinKeys({{0x82}, TypedKeys("Caf"), {0x82}, TypedKeys("\r"), kF10}), {}, "Caf\x82", "Bold",
        "Caf\x82 Bold"},
       {"other extended keys are ignored",
-       Join({{0, 0x4B, 0, 0x4D, 0, 0x47, 0, 0x51, 0, 0x3B}, Typed("H\r"), kF10}), {}, "H",
+       JoinKeys({{0, 0x4B, 0, 0x4D, 0, 0x47, 0, 0x51, 0, 0x3B}, TypedKeys("H\r"), kF10}), {}, "H",
        "Bold", "H Bold"},
       {"Esc while typing then Enter stores an empty name",
-       Join({Typed("abc"), {27}, Typed("\r"), kF10}), {}, "", "Bold", " Bold"},
+       JoinKeys({TypedKeys("abc"), {27}, TypedKeys("\r"), kF10}), {}, "", "Bold", " Bold"},
       {"Ctrl-F inside a typed line brings back the last typed value",
-       Join({Typed("Quill Sans\r"), Typed("Q"), {6}, Typed("\r"), kF10}), {}, "Quill Sans",
+       JoinKeys({TypedKeys("Quill Sans\r"), TypedKeys("Q"), {6}, TypedKeys("\r"), kF10}), {}, "Quill Sans",
        "Quill Sans", "Quill Sans Quill Sans"},
       {"a line holds at most 126 characters",
-       Join({Typed(std::string(130, 'x') + "\r"), kF10}), {}, std::string(126, 'x'), "Bold",
+       JoinKeys({TypedKeys(std::string(130, 'x') + "\r"), kF10}), {}, std::string(126, 'x'), "Bold",
        std::string(126, 'x') + " Bold"},
   };
   for (const KeyCase& c : cases) {
@@ -176,7 +133,7 @@ TEST(Editor, KeysAndFieldValues) {
 }
 
 TEST(Editor, F3OrNoKeyboardLeavesWithoutNames) {
-  for (const std::vector<int>& keys : {kF3, Typed("Zefirin\r"), std::vector<int>{}}) {
+  for (const std::vector<int>& keys : {kF3, TypedKeys("Zefirin\r"), std::vector<int>{}}) {
     EXPECT_EQ(Edit(keys), 0);
     EXPECT_EQ(MemoryRowText(16), std::string(80, ' '));
     EXPECT_EQ(AttrAt(1, 1), kSaved);
@@ -184,7 +141,7 @@ TEST(Editor, F3OrNoKeyboardLeavesWithoutNames) {
 }
 
 TEST(Editor, ConfirmingShowsTheDerivedFullNameAndMovesTheHighlight) {
-  ASSERT_EQ(Edit(Join({Typed("Zefirin\r"), {kScriptInterrupt}})), 255);
+  ASSERT_EQ(Edit(JoinKeys({TypedKeys("Zefirin\r"), {kScriptInterrupt}})), 255);
   EXPECT_EQ(FieldText(16), "Zefirin");
   EXPECT_EQ(AttrAt(20, 16), kNormal);
   EXPECT_EQ(FieldText(20), "Zefirin Bold");
@@ -192,7 +149,7 @@ TEST(Editor, ConfirmingShowsTheDerivedFullNameAndMovesTheHighlight) {
   EXPECT_EQ(AttrAt(30, 18), kHighlight);  // now on the style field ("^C" at its start)
   EXPECT_EQ(FieldText(18), "^Cld");
 
-  ASSERT_EQ(Edit(Join({kUp, {kScriptInterrupt}})), 255);
+  ASSERT_EQ(Edit(JoinKeys({kUp, {kScriptInterrupt}})), 255);
   EXPECT_EQ(AttrAt(30, 20), kHighlight);
   EXPECT_EQ(AttrAt(30, 16), kNormal);
   EXPECT_EQ(FieldText(16), "Orchard");
@@ -200,7 +157,7 @@ TEST(Editor, ConfirmingShowsTheDerivedFullNameAndMovesTheHighlight) {
 
 TEST(Editor, LongValuesStayInsideTheirField) {
   const Found found = {std::string(200, 'F'), "Bold", std::string(255, 'L')};
-  ASSERT_EQ(Edit(Join({kDown, {kScriptInterrupt}}), found), 255);
+  ASSERT_EQ(Edit(JoinKeys({kDown, {kScriptInterrupt}}), found), 255);
   for (const auto& [row, ch] : std::vector<std::pair<int, char>>{
            {4, 'F'}, {16, 'F'}, {8, 'L'}, {20, 'L'}}) {
     EXPECT_EQ(MemoryRowText(row).substr(19, 60), std::string(58, ch) + " \xB3") << row;
@@ -209,9 +166,9 @@ TEST(Editor, LongValuesStayInsideTheirField) {
   EXPECT_EQ(MemoryRowText(21)[0], '\xC0');
 
   // Typing past the field's width echoes only what fits; the value is whole.
-  ASSERT_EQ(Edit(Join({Typed(std::string(100, 'y') + "\r"), {kScriptInterrupt}})), 255);
+  ASSERT_EQ(Edit(JoinKeys({TypedKeys(std::string(100, 'y') + "\r"), {kScriptInterrupt}})), 255);
   EXPECT_EQ(MemoryRowText(16).substr(19, 60), std::string(58, 'y') + " \xB3");
-  ASSERT_EQ(Edit(Join({Typed(std::string(100, 'y') + "\r"), kF10})), -1);
+  ASSERT_EQ(Edit(JoinKeys({TypedKeys(std::string(100, 'y') + "\r"), kF10})), -1);
   EXPECT_EQ(Shared.NewFamily, std::string(100, 'y'));
 }
 

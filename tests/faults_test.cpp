@@ -1,6 +1,5 @@
 // Failures of the output file on the real binary: a full disk and a directory
 // that may not be written. Every existing file must keep its bytes and mode.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -11,8 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +31,8 @@ struct Outcome {
   std::string out;
 };
 
-Outcome RunLimited(const std::vector<std::string>& args, const std::string& cwd, Limits limits) {
+Outcome RunLimited(const std::vector<std::string>& args, const std::string& cwd, Limits limits,
+                   const std::string& binary = GLYPHTAG_BINARY) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t pid = fork();
@@ -52,11 +53,11 @@ Outcome RunLimited(const std::vector<std::string>& args, const std::string& cwd,
       }
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(GLYPHTAG_BINARY));
+    argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(GLYPHTAG_BINARY, argv.data());
-    _exit(127);
+    execv(binary.c_str(), argv.data());
+    _exit(errno == EACCES ? 126 : 127);
   }
   close(pipeFds[1]);
   Outcome o;
@@ -67,31 +68,6 @@ Outcome RunLimited(const std::vector<std::string>& args, const std::string& cwd,
   waitpid(pid, &raw, 0);
   o.status = WIFEXITED(raw) ? Exited(WEXITSTATUS(raw)) : Killed(WTERMSIG(raw));
   return o;
-}
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-uint32_t Mode(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string BigFont() {
@@ -127,10 +103,10 @@ TEST(Faults, FullDiskAtAnyPieceLeavesEveryFileAsItWas) {
     const Outcome o = RunLimited(c.args, dir.Path(), limits);
     EXPECT_EQ(o.status, Exited(101)) << Describe(o.status);
     EXPECT_EQ(o.out, "Runtime error 101 at WriteFont.\r\n");
-    EXPECT_EQ(Read(dir.File("in.ttf")), font);
-    EXPECT_EQ(Read(dir.File("old.ttf")), "the old output");
-    EXPECT_EQ(Mode(dir.File("old.ttf")), 0640u);
-    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"in.ttf", "old.ttf"}));
+    EXPECT_EQ(ReadFileBytes(dir.File("in.ttf")), font);
+    EXPECT_EQ(ReadFileBytes(dir.File("old.ttf")), "the old output");
+    EXPECT_EQ(PermissionBits(dir.File("old.ttf")), 0640u);
+    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "old.ttf"}));
   }
 }
 
@@ -142,17 +118,26 @@ TEST(Faults, DirectoryThatMayNotBeWritten) {
   ASSERT_EQ(chmod(dir.File("locked/in.ttf").c_str(), 0666), 0);  // writable, in a locked directory
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.File("locked").c_str(), 0555), 0);
+  // The build may lie where nobody cannot go (a clone under /root, 0700): a
+  // copy of the binary beside the test's files can be reached.
+  const std::string binary = dir.File("glyphtag");
+  std::filesystem::copy_file(GLYPHTAG_BINARY, binary);
+  ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
   Limits limits;
   limits.unprivileged = true;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"in.ttf", "out.ttf", "Zefirin"},
         std::vector<std::string>{"in.ttf", "*", "Zefirin", "/r"}}) {
     SCOPED_TRACE(args[1]);
-    const Outcome o = RunLimited(args, dir.File("locked"), limits);
+    const Outcome o = RunLimited(args, dir.File("locked"), limits, binary);
+    if (o.status == Exited(126)) {
+      GTEST_SKIP() << "the unprivileged user cannot reach " << dir.Path()
+                   << " (set TMPDIR to a directory everybody may enter)";
+    }
     EXPECT_EQ(o.status, Exited(13)) << Describe(o.status);
     EXPECT_EQ(o.out, "Runtime error 013 at WriteFont.\r\n");
-    EXPECT_EQ(Read(dir.File("locked/in.ttf")), font);
-    EXPECT_EQ(Entries(dir.File("locked")), std::vector<std::string>{"in.ttf"});
+    EXPECT_EQ(ReadFileBytes(dir.File("locked/in.ttf")), font);
+    EXPECT_EQ(DirectoryEntries(dir.File("locked")), std::vector<std::string>{"in.ttf"});
   }
   chmod(dir.File("locked").c_str(), 0755);
 }
@@ -209,7 +194,7 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
                            std::to_string(tracer) + "/children");
     children >> child;
     bool writing = false;
-    for (const std::string& name : Entries(dir.File("work"))) {
+    for (const std::string& name : DirectoryEntries(dir.File("work"))) {
       writing = writing || name.rfind(".glyphtag-", 0) == 0;
     }
     if (!writing) child = 0;
@@ -218,7 +203,7 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
   if (child > 0) kill(child, sig);
   int raw = 0;
   waitpid(tracer, &raw, 0);
-  screen = Read(errFile);
+  screen = ReadFileBytes(errFile);
   if (child == 0) return {};
   return WIFEXITED(raw) ? Exited(WEXITSTATUS(raw)) : Killed(WTERMSIG(raw));
 }
@@ -245,9 +230,9 @@ TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
       if (c.sig == SIGINT) {
         EXPECT_NE(screen.find("^C\r\n"), std::string::npos);
       }
-      EXPECT_EQ(Read(dir.File("work/in.ttf")), font);
-      EXPECT_EQ(Read(dir.File("work/old.ttf")), "the old output");
-      EXPECT_EQ(Entries(dir.File("work")), (std::vector<std::string>{"in.ttf", "old.ttf"}));
+      EXPECT_EQ(ReadFileBytes(dir.File("work/in.ttf")), font);
+      EXPECT_EQ(ReadFileBytes(dir.File("work/old.ttf")), "the old output");
+      EXPECT_EQ(DirectoryEntries(dir.File("work")), (std::vector<std::string>{"in.ttf", "old.ttf"}));
     }
   }
 }
@@ -266,11 +251,11 @@ TEST(Load, AThousandRunsIntoOneDirectory) {
     expected.push_back(out);
   }
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Entries(dir.Path()), expected);  // nothing left behind
-  const std::string first = Read(dir.File("out0.ttf"));
+  EXPECT_EQ(DirectoryEntries(dir.Path()), expected);  // nothing left behind
+  const std::string first = ReadFileBytes(dir.File("out0.ttf"));
   EXPECT_EQ(fontgen::CheckSum(first), 0xB1B0AFBAu);
   for (int i = 1; i < 1000; ++i) {
-    ASSERT_EQ(Read(dir.File("out" + std::to_string(i) + ".ttf")), first) << i;
+    ASSERT_EQ(ReadFileBytes(dir.File("out" + std::to_string(i) + ".ttf")), first) << i;
   }
 }
 

@@ -9,13 +9,7 @@
 
 namespace {
 
-class Output : public FontRun {
- protected:
-  static uint32_t Mode(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-  }
-};
+using Output = FontRun;
 
 TEST_F(Output, WritesInPiecesOf65000Bytes) {
   fontgen::FontRecipe r;
@@ -36,7 +30,7 @@ TEST_F(Output, OverTheInputWithStar) {
   ASSERT_EQ(chmod("font.ttf", 0640), 0);
   ASSERT_EQ(Run({"font.ttf", "*", "Zefirin", "/r"}), 0);
   EXPECT_NE(Read("font.ttf"), font);
-  EXPECT_EQ(Mode("font.ttf"), 0640u);
+  EXPECT_EQ(PermissionBits("font.ttf"), 0640u);
   EXPECT_EQ(OtherFiles({"font.ttf"}), std::vector<std::string>{});
   EXPECT_EQ(Run({"font.ttf"}), 0);
   EXPECT_NE(Listing().find("Full font name:   Zefirin Italic\r\n"), std::string::npos);
@@ -47,7 +41,7 @@ TEST_F(Output, ReadOnlyOutputAgreedAtThePromptStaysReadOnly) {
   Write("out.ttf", "old");
   ASSERT_EQ(chmod("out.ttf", 0444), 0);
   ASSERT_EQ(Run({"in.ttf", "out.ttf", "Zefirin"}, {'y'}), 0);
-  EXPECT_EQ(Mode("out.ttf"), 0444u);
+  EXPECT_EQ(PermissionBits("out.ttf"), 0444u);
   EXPECT_NE(Read("out.ttf"), "old");
 }
 
@@ -58,7 +52,7 @@ TEST_F(Output, ReadOnlyOutputWithTheOptionIsNotReplaced) {
   EXPECT_EQ(Run({"in.ttf", "out.ttf", "Zefirin", "/r"}), 13);
   EXPECT_EQ(Listing(), "Runtime error 013 at WriteFont.\r\n");
   EXPECT_EQ(Read("out.ttf"), "old");
-  EXPECT_EQ(Mode("out.ttf"), 0444u);
+  EXPECT_EQ(PermissionBits("out.ttf"), 0444u);
   EXPECT_EQ(OtherFiles({"in.ttf", "out.ttf"}), std::vector<std::string>{});
 }
 
@@ -101,7 +95,7 @@ TEST_F(Output, NewFileGetsTheUsualPermissions) {
   const mode_t old = umask(022);
   ASSERT_EQ(Run({"in.ttf", "out.ttf", "Zefirin"}), 0);
   umask(old);
-  EXPECT_EQ(Mode("out.ttf"), 0644u);
+  EXPECT_EQ(PermissionBits("out.ttf"), 0644u);
 }
 
 TEST_F(Output, EditorF10WritesAndF3LeavesEverythingAlone) {
@@ -117,25 +111,18 @@ TEST_F(Output, EditorF10WritesAndF3LeavesEverythingAlone) {
   ASSERT_EQ(chmod("ro.ttf", 0444), 0);
   ASSERT_EQ(Run({"in.ttf", "ro.ttf"}, {'y', 'Z', 13, 0, 0x3D}), 0);  // F3
   EXPECT_EQ(Read("ro.ttf"), "old");
-  EXPECT_EQ(Mode("ro.ttf"), 0444u);
+  EXPECT_EQ(PermissionBits("ro.ttf"), 0444u);
   EXPECT_EQ(OtherFiles({"in.ttf", "out.ttf", "ro.ttf"}), std::vector<std::string>{});
 }
 
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d) != nullptr) ++n;
-    closedir(d);
-  }
-  return n;
-}
+size_t OpenDescriptors() { return DirectoryEntries("/proc/self/fd").size(); }
 
 TEST_F(Output, RunsLeaveNoDescriptorOrFileBehind) {
   Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
   std::string damaged = FontNamed("Orchard", fontgen::Style::Bold);
   PutBe16(damaged, 4, 65535);
   Write("bad.ttf", damaged);
-  const int before = OpenDescriptors();
+  const size_t before = OpenDescriptors();
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(Run({"in.ttf", "out.ttf", "Zefirin", "/r"}), 0);
     ASSERT_EQ(Run({"out.ttf"}), 0);

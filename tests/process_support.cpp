@@ -110,31 +110,6 @@ std::string Describe(const ExitStatus& status) {
   return "hung or never reaped";
 }
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/glyphtag-process-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::File(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-void TempDir::Write(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(File(name), std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + File(name));
-}
-
-void TempDir::MakeDirectory(std::string_view name) const {
-  if (mkdir(File(name).c_str(), 0755) != 0) throw std::runtime_error("mkdir failed");
-}
-
 BatchResult RunWithoutTerminal(const std::vector<std::string>& args, const std::string& cwd,
                                const std::string& binary) {
   BatchResult result;

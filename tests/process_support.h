@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "test_support.h"
+
 // Safety net against a hang; nothing here depends on how long a run takes.
 constexpr int kSafetyTimeoutMs = 10000;
 
@@ -28,22 +30,6 @@ struct BatchResult {
   ExitStatus status;
   std::string out;
   std::string err;
-};
-
-// A fresh directory, removed with its contents at the end of the scope.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(std::string_view name) const;  // Path() + "/" + name
-  void Write(std::string_view name, std::string_view bytes) const;
-  void MakeDirectory(std::string_view name) const;
-
- private:
-  std::string path_;
 };
 
 // Runs binary in its own session (no controlling terminal), stdin /dev/null,

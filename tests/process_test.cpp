@@ -130,11 +130,6 @@ Sgr LastSgrBefore(const std::string& text, size_t end = std::string::npos) {
   return found;
 }
 
-template <class Case>
-std::string CaseName(const testing::TestParamInfo<Case>& param) {
-  return param.param.name;
-}
-
 // The last cursor move (ESC [ row ; col H) that starts before position end.
 std::string LastCursorMoveBefore(const std::string& text, size_t end) {
   std::string found;
@@ -210,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Argument list contains unmatched double quotation mark.\r\n"},
         BatchCase{"UnmatchedDoubleInsideSingle", {"in.ttf", "new.ttf", "'\"Park'"}, 1,
                   "Argument list contains unmatched double quotation mark.\r\n"}),
-    CaseName<BatchCase>);
+    CaseName());
 
 struct HelpCase {
   const char* name;
@@ -236,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, BatchHelp,
                          testing::Values(HelpCase{"None", {}}, HelpCase{"SlashQuestion", {"/?"}},
                                          HelpCase{"QuestionBeforeFile", {"?", "in.ttf"}},
                                          HelpCase{"OnlyAnEmptyWord", {""}}),
-                         CaseName<HelpCase>);
+                         CaseName());
 
 struct HostileCase {
   const char* name;
@@ -289,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"InvalidUtf8Family", {"in.ttf", "new.ttf", "Caf\xc3"}, true},
         HostileCase{"OverlongUtf8Family", {"in.ttf", "new.ttf", "\xc0\xaf"}, true},
         HostileCase{"FamilyOutsideCodePage", {"in.ttf", "new.ttf", "Caf\xe2\x82\xac"}, true}),
-    CaseName<HostileCase>);
+    CaseName());
 
 // --- Runs on a pseudo-terminal ---
 
@@ -375,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"CtrlCAfterOtherKey", "a\x03", 0, "^C\r\n", Exited(255)},
         PromptCase{"Terminated", "", SIGTERM, "", Killed(SIGTERM)},
         PromptCase{"HungUp", "", SIGHUP, "", Killed(SIGHUP)}),
-    CaseName<PromptCase>);
+    CaseName());
 
 // The footer sits on the bottom row: the line end after "^C" must still
 // start a fresh line, or the shell's prompt lands on the footer.
@@ -577,6 +572,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, LeavingColoredHelp,
                          testing::Values(LeaveCase{"CtrlC", "\x03", 0, Exited(255)},
                                          LeaveCase{"Terminated", "", SIGTERM, Killed(SIGTERM)},
                                          LeaveCase{"HungUp", "", SIGHUP, Killed(SIGHUP)}),
-                         CaseName<LeaveCase>);
+                         CaseName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "font_fixture.h"
+#include "renamed_font.h"
 
 namespace {
 
@@ -10,7 +11,6 @@ using fontgen::DirectoryEntry;
 using fontgen::MsName;
 using fontgen::NameRecord;
 
-constexpr uint32_t kMagic = 0xB1B0AFBA;
 
 DirectoryEntry Entry(const std::vector<DirectoryEntry>& dir, const std::string& tag) {
   for (const DirectoryEntry& e : dir) {
@@ -22,29 +22,11 @@ DirectoryEntry Entry(const std::vector<DirectoryEntry>& dir, const std::string& 
 
 uint32_t Padded(uint32_t n) { return (n + 3) & ~3u; }
 
-// Every table's checksum, the whole-font sum, and the tables aligned.
-void ExpectSoundChecksums(const std::string& font) {
-  for (const DirectoryEntry& e : fontgen::ReadDirectory(font)) {
-    std::string data = fontgen::TableData(font, e.tag);
-    if (e.tag == "head") PutBe32(data, 8, 0);
-    EXPECT_EQ(e.checkSum, fontgen::CheckSum(data)) << e.tag;
-    EXPECT_EQ(e.offset % 4, 0u) << e.tag;
-  }
-  EXPECT_EQ(fontgen::CheckSum(font), kMagic);
-}
-
-// Every table but name keeps its bytes (head all but its adjustment).
-void ExpectOtherTablesKept(const std::string& before, const std::string& after) {
-  for (const DirectoryEntry& e : fontgen::ReadDirectory(before)) {
-    if (e.tag == "name") continue;
-    std::string a = fontgen::TableData(before, e.tag);
-    std::string b = fontgen::TableData(after, e.tag);
-    if (e.tag == "head") {
-      PutBe32(a, 8, 0);
-      PutBe32(b, 8, 0);
-    }
-    EXPECT_TRUE(a == b) << e.tag << " changed";
-  }
+// The strings the last run put into the three records it renamed.
+NewRecordStrings ThisRunsNames() {
+  return {{Font.FamilyRecord.index, Font.EncodedFamily},
+          {Font.StyleRecord.index, Font.EncodedStyle},
+          {Font.FullRecord.index, Font.EncodedFull}};
 }
 
 std::vector<NameRecord> NamesOf(const std::string& font) {
@@ -61,8 +43,10 @@ class Rebuild : public FontRun {
     args.push_back("/r");
     EXPECT_EQ(Run(args), 0) << testing::PrintToString(Messages());
     const std::string out = Read("out.ttf");
-    ExpectSoundChecksums(out);
-    ExpectOtherTablesKept(font, out);
+    EXPECT_EQ(RenamedFontProblem(font, out, ThisRunsNames()), "");
+    for (const DirectoryEntry& e : fontgen::ReadDirectory(out)) {
+      EXPECT_EQ(e.offset % 4, 0u) << e.tag << " off the grid";
+    }
     EXPECT_EQ(OtherFiles({"in.ttf", "out.ttf"}), std::vector<std::string>{});
     return out;
   }
@@ -231,8 +215,7 @@ TEST_F(Rebuild, HeadOffTheFourByteGridStillSumsRight) {
     ASSERT_EQ(Run({"in.ttf", "out.ttf", "Zefirin", "/r"}), 0);
     const std::string out = Read("out.ttf");
     EXPECT_EQ(fontgen::ReadDirectory(out)[3].offset % 4, gap);  // head, fourth by tag
-    EXPECT_EQ(fontgen::CheckSum(out), kMagic);
-    ExpectOtherTablesKept(font, out);
+    EXPECT_EQ(RenamedFontProblem(font, out, ThisRunsNames()), "");
   }
 }
 

@@ -1,0 +1,59 @@
+// What many tests need: files and directories, big-endian fields of a font
+// held in a string, scripted keys, and names for table-driven cases.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The whole file, or empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+// The names in a directory other than "." and "..", sorted.
+std::vector<std::string> DirectoryEntries(const std::string& dir);
+// The permission bits of a file (links followed), or 0 when it has none.
+uint32_t PermissionBits(const std::string& path);
+
+// A fresh directory under $TMPDIR (or /tmp), removed with its contents at the
+// end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(std::string_view name) const;  // Path() + "/" + name
+  void Write(std::string_view name, std::string_view bytes) const;
+  void MakeDirectory(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// Big-endian fields; reads outside the string give 0.
+uint16_t Be16(const std::string& s, size_t at);
+uint32_t Be32(const std::string& s, size_t at);
+void PutBe16(std::string& s, size_t at, uint16_t v);
+void PutBe32(std::string& s, size_t at, uint32_t v);
+
+// Scripted keys of the in-memory keyboard: PC key codes, 0 before a scan code.
+using KeyScript = std::vector<int>;
+const KeyScript kKeyF3 = {0, 0x3D};
+const KeyScript kKeyF10 = {0, 0x44};
+const KeyScript kKeyUp = {0, 0x48};
+const KeyScript kKeyDown = {0, 0x50};
+const KeyScript kKeyPgUp = {0, 0x49};
+const KeyScript kKeyPgDn = {0, 0x51};
+KeyScript TypedKeys(std::string_view text);
+KeyScript JoinKeys(const std::vector<KeyScript>& parts);
+
+// Names the cases of a parameterised test by their `name` field.
+struct CaseName {
+  template <class ParamInfo>
+  std::string operator()(const ParamInfo& info) const {
+    return info.param.name;
+  }
+};
