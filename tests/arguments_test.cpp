@@ -91,6 +91,9 @@ TEST_F(CommandLine, ModesAndTheReuseOption) {
       {{"a.ttf", "c.ttf", "/?"}, true, false, "C.TTF", "/?"},
       {{"a.ttf", "c.ttf", "Park", "Avenue"}, true, false, "C.TTF", "Park Avenue"},
       {{"", "a.ttf", "", "c.ttf", "X"}, true, false, "C.TTF", "X"},  // empty words dropped
+      {{" ", "a.ttf", "\t", "c.ttf", " \t\n", "X"}, true, false, "C.TTF", "X"},  // blank ones too
+      {{"a.ttf", "c.ttf", " "}, true, true, "C.TTF", ""},  // a blank family is no word
+      {{"a.ttf", "c.ttf", "", "/r"}, true, true, "C.TTF", ""},
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -168,6 +171,50 @@ TEST_F(CommandLine, MissingInputFile) {
     EXPECT_EQ(Row(5), message);
     EXPECT_EQ(Row(6), "");
   }
+}
+
+TEST_F(CommandLine, InputMustBeARegularFile) {
+  ASSERT_EQ(mkfifo("pipe.ttf", 0644), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"pipe.ttf"}, {"pipe.ttf", "b.ttf"}, {"pipe.ttf", "*", "X", "/r"}}) {
+    SCOPED_TRACE(args.size());
+    // Refused at once: no reuse question, and nothing opens the FIFO to wait on it.
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_EQ(Row(5), "PIPE.TTF is not a regular file.");
+    EXPECT_EQ(Row(6), "");
+  }
+}
+
+TEST_F(CommandLine, ExpandedStarIsRefusedBeforeAnyFileIsTouched) {
+  struct Case {
+    std::vector<std::string> args;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      // "a.ttf * X /r" in this directory, and "a.ttf *" meant for the editor.
+      {{"a.ttf", "a.ttf", "b.ttf", "subdir", "X", "/r"}, true},
+      {{"a.ttf", "a.ttf", "b.ttf", "subdir"}, true},
+      {{"a.ttf", "b.ttf", "a.ttf"}, true},
+      {{"a.ttf", "b.ttf", "Park", "/r"}, false},    // a family name
+      {{"a.ttf", "c.ttf", "a.ttf", "/r"}, false},   // a new output
+      {{"a.ttf", "*", "b.ttf", "/r"}, false},       // the star itself, quoted
+      {{"a.ttf", "b.ttf", "./a.ttf", "/r"}, false}, // a path, not a name the star gives
+  };
+  ASSERT_EQ(symlink("nowhere", "dangling"), 0);  // listed by the star too
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(Run(c.args), c.refused ? 1 : 0);
+    if (c.refused) {
+      EXPECT_EQ(Row(5),
+                "The output and the first word of the family name both name files here, as");
+      EXPECT_EQ(Row(6), "when the shell expands an unquoted *.  Quote the star: '*'.");
+    } else {
+      EXPECT_EQ(Row(5), "");
+    }
+  }
+  EXPECT_EQ(Run({"a.ttf", "dangling", "b.ttf", "/r"}), 1);
+  EXPECT_EQ(Read("a.ttf"), "font");
+  EXPECT_EQ(Read("b.ttf"), "font");
 }
 
 struct PromptCase {

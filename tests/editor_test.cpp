@@ -140,6 +140,23 @@ TEST(Editor, F3OrNoKeyboardLeavesWithoutNames) {
   }
 }
 
+TEST(Editor, DoesNotStartWithoutATerminal) {
+  StartMemoryConsole(kSaved, kF10);
+  DetachMemoryTerminal();
+  Shared = RunValues();
+  int code = -1;
+  try {
+    EditNames("Orchard", "Bold", "Orchard Bold");
+  } catch (const ProcessEnded& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);  // a script can tell it from a run that wrote the font
+  EXPECT_EQ(TrimmedRow(MemoryRowText(1)), "The name editor needs a terminal.");
+  EXPECT_EQ(TrimmedRow(MemoryRowText(2)),
+            "Give the new family name as an argument to rename the font without one.");
+  EXPECT_EQ(TrimmedRow(MemoryRowText(3)), "");
+}
+
 TEST(Editor, ConfirmingShowsTheDerivedFullNameAndMovesTheHighlight) {
   ASSERT_EQ(Edit(JoinKeys({TypedKeys("Zefirin\r"), {kScriptInterrupt}})), 255);
   EXPECT_EQ(FieldText(16), "Zefirin");

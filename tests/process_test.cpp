@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fontbuilder.h"
 #include "process_support.h"
 
 namespace {
@@ -141,13 +142,26 @@ std::string LastCursorMoveBefore(const std::string& text, size_t end) {
   return found;
 }
 
-// A working directory with an input, an existing output and a directory.
+// A working directory with an input, a real font, an existing output, a
+// directory and a FIFO.
 class Workspace {
  public:
   Workspace() {
     dir.Write("in.ttf", "stands in for a font");
+    fontgen::FontRecipe recipe;
+    recipe.family = "Orchard";
+    dir.Write("font.ttf", fontgen::BuildFont(recipe));
     dir.Write("out.ttf", "an earlier output");
     dir.MakeDirectory("Fonts.d");
+    if (mkfifo(dir.File("pipe.ttf").c_str(), 0644) != 0) ADD_FAILURE() << "mkfifo";
+  }
+  // Every entry with its bytes (the directory and the FIFO have none).
+  std::vector<std::string> Contents() const {
+    std::vector<std::string> all;
+    for (const std::string& name : DirectoryEntries(dir.Path())) {
+      all.push_back(name + (name == "pipe.ttf" ? "" : ": " + ReadFileBytes(dir.File(name))));
+    }
+    return all;
   }
   TempDir dir;
 };
@@ -168,7 +182,9 @@ class BatchRun : public testing::TestWithParam<BatchCase> {};
 TEST_P(BatchRun, WritesBannerAndOutcomePlainlyToStandardError) {
   const BatchCase& c = GetParam();
   Workspace ws;
+  const std::vector<std::string> before = ws.Contents();
   const BatchResult r = RunWithoutTerminal(c.args, ws.dir.Path());
+  EXPECT_EQ(ws.Contents(), before) << "no file written, none changed";
   EXPECT_EQ(r.status, Exited(c.code)) << Describe(r.status);
   std::string rest;
   ASSERT_TRUE(StartsWithBanner(r.err, &rest));
@@ -178,6 +194,12 @@ TEST_P(BatchRun, WritesBannerAndOutcomePlainlyToStandardError) {
 }
 
 const std::string kDeclined = kReusePrompt + "n\r\n";
+const std::string kEditorNeedsATerminal =
+    "The name editor needs a terminal.\r\n"
+    "Give the new family name as an argument to rename the font without one.\r\n";
+const std::string kQuoteTheStar =
+    "The output and the first word of the family name both name files here, as\r\n"
+    "when the shell expands an unquoted *.  Quote the star: '*'.\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, BatchRun,
@@ -204,7 +226,24 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"UnmatchedDoubleQuote", {"in.ttf", "new.ttf", "\"Park", "Avenue"}, 1,
                   "Argument list contains unmatched double quotation mark.\r\n"},
         BatchCase{"UnmatchedDoubleInsideSingle", {"in.ttf", "new.ttf", "'\"Park'"}, 1,
-                  "Argument list contains unmatched double quotation mark.\r\n"}),
+                  "Argument list contains unmatched double quotation mark.\r\n"},
+        // A FIFO would wait forever for a writer.
+        BatchCase{"FifoAsInput", {"pipe.ttf"}, 1, "PIPE.TTF is not a regular file.\r\n"},
+        BatchCase{"FifoAsInputOfARename", {"pipe.ttf", "o.ttf", "Foo", "/r"}, 1,
+                  "PIPE.TTF is not a regular file.\r\n"},
+        // A script must not take an editor that cannot run for success.
+        BatchCase{"EditorNeedsATerminal", {"font.ttf", "new.ttf"}, 1, kEditorNeedsATerminal},
+        BatchCase{"EmptyFamilyLeavesTheEditor", {"font.ttf", "new.ttf", "", "/r"}, 1,
+                  kEditorNeedsATerminal},
+        BatchCase{"BlankFamilyIsNoWord", {"font.ttf", "new.ttf", " ", "\t"}, 1,
+                  kEditorNeedsATerminal},
+        // "glyphtag in.ttf * Park Avenue /r" as the shell passes it.
+        BatchCase{"ExpandedStar",
+                  {"in.ttf", "Fonts.d", "font.ttf", "in.ttf", "out.ttf", "pipe.ttf", "Park",
+                   "Avenue", "/r"},
+                  1, kQuoteTheStar},
+        BatchCase{"ExpandedStarForTheEditor", {"font.ttf", "font.ttf", "in.ttf", "out.ttf"}, 1,
+                  kQuoteTheStar}),
     CaseName());
 
 struct HelpCase {
@@ -442,6 +481,37 @@ TEST(RedirectedChannels, KeysComeFromTheTerminalNotFromStandardInput) {
   std::string rest;
   ASSERT_TRUE(StartsWithBanner(written, &rest));
   EXPECT_EQ(Visible(rest), Visible(kReusePrompt + "y\r\n" + kNotAFont));
+  ExpectTerminalLeftAsFound(s);
+}
+
+// The editor draws on the terminal, but a message after it is no screen of
+// its own: it goes where standard error goes.
+TEST(RedirectedChannels, MessageAfterTheEditorGoesToStandardError) {
+  Workspace ws;
+  fontgen::FontRecipe recipe;
+  recipe.family = "Orchard";
+  std::string font = fontgen::BuildFont(recipe);
+  const std::vector<fontgen::DirectoryEntry> entries = fontgen::ReadDirectory(font);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].tag != "head") continue;
+    PutBe32(font, 12 + 16 * i + 12, entries[i].length + 64);  // over the next table
+  }
+  ws.dir.Write("headov.ttf", font);
+  const std::string err = ws.dir.File("err.txt");
+  PtySession s({"headov.ttf", "o.ttf"}, ws.dir.Path(), GLYPHTAG_BINARY, {"", err});
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitFor("press F3.")) << Visible(s.Output());
+  ASSERT_TRUE(s.WaitForRawKeyboard());
+  s.Send("\x1b[21~");  // F10
+  EXPECT_EQ(s.WaitExit(), Exited(1));
+  EXPECT_FALSE(Contains(s.Output(), "Unable to process")) << Visible(s.Output());
+  std::ifstream in(err, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string rest;
+  ASSERT_TRUE(StartsWithBanner(written, &rest));
+  EXPECT_EQ(Visible(rest),
+            Visible("Unable to process HEADOV.TTF.\r\nThe head table overlaps another table.\r\n"));
+  EXPECT_FALSE(std::filesystem::exists(ws.dir.File("o.ttf")));
   ExpectTerminalLeftAsFound(s);
 }
 

@@ -108,6 +108,11 @@ void ConfirmField(EditorState& s) {
 }  // namespace
 
 void EditNames(const ShortString& family, const ShortString& style, const ShortString& full) {
+  // A batch run must not take the editor's end for success.
+  if (!TerminalAvailable()) {
+    WriteLine(Channel::ScreenOut, "The name editor needs a terminal.");
+    ErrorExit("Give the new family name as an argument to rename the font without one.");
+  }
   OpenKeyboard();
   EnterFullScreen();
   SetTextAttr(Shared.NormalAttr);
@@ -166,6 +171,7 @@ void EditNames(const ShortString& family, const ShortString& style, const ShortS
   }
   SetTextAttr(Shared.SavedAttr);
   ClearScreen();
+  LeaveFullScreen();
   if (lastKey == kScanF3) {
     CloseChannel(Channel::Output);
     EndProcess(0);

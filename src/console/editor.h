@@ -11,5 +11,6 @@ constexpr int kValueColumn = 20;
 constexpr int kFieldWidth = 58;
 
 // Returns after F10 with Shared.NewFamily, NewStyle and NewFull set; ends the
-// process with exit code 0 after F3 or when no key will come.
+// process with exit code 0 after F3 or when no key will come any more, and
+// with ErrorExit when there is no terminal to edit on.
 void EditNames(const ShortString& family, const ShortString& style, const ShortString& full);

@@ -93,14 +93,14 @@ std::vector<std::string> PageThree() {
       "",
       std::string(22, ' ') + "glyphtag paradisn.ttf paradisn.ttf",
       "",
-      std::string(22, ' ') + "glyphtag paradisn.ttf *",
+      std::string(22, ' ') + "glyphtag paradisn.ttf '*'",
       "",
       "If you wanted (in a batch file, say) to suppress all prompts, you could supply",
       "the new font family name as a third argument to suppress the prompts for the",
       "new font names and use the option '/r' to suppress the prompt for permission",
       "to overwrite the file containing the original font:",
       "",
-      std::string(20, ' ') + "glyphtag paradisn.ttf * Park Avenue /r",
+      std::string(20, ' ') + "glyphtag paradisn.ttf '*' Park Avenue /r",
   };
 }
 

@@ -16,6 +16,8 @@ enum class ConsoleRequestKind {
   Write,            // text (code page 437) at the cursor
   Flush,            // send what is buffered
   EnterFullScreen,  // the full-screen parts are about to draw
+  LeaveFullScreen,  // they are done: plain text on the screen channel again
+  TerminalAvailable,  // answers 1 when a terminal is there for them, else 0
   StandardOutput,   // text to the process's standard output; answers an error code
   OpenKeyboard,     // make keys readable (raw mode)
   NextKey,          // queue the codes of one more key, or mark the keyboard ended

@@ -104,6 +104,10 @@ void CloseChannel(Channel channel) { FlushChannel(channel); }
 
 void EnterFullScreen() { Serve(ConsoleRequestKind::EnterFullScreen); }
 
+void LeaveFullScreen() { Serve(ConsoleRequestKind::LeaveFullScreen); }
+
+bool TerminalAvailable() { return Serve(ConsoleRequestKind::TerminalAvailable) != 0; }
+
 void AttachOutputToStandardOutput() { console.outputToStandardOutput = true; }
 
 int WriteStandardOutput(std::string_view text) {

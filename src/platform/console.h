@@ -35,6 +35,12 @@ void FlushChannel(Channel channel);
 void CloseChannel(Channel channel);
 // The full-screen parts need a terminal even when standard error is redirected.
 void EnterFullScreen();
+// Back to plain text: what is written after a full-screen part goes where
+// standard error goes.
+void LeaveFullScreen();
+// True when there is a terminal for a full-screen part to draw on and take
+// keys from.
+bool TerminalAvailable();
 
 // Output channel redirection, and the process's standard output itself. Both
 // writes return 0 or the error code of the failed write.

@@ -74,6 +74,17 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsEntryHere(const std::string& name) {
+  struct stat st;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         lstat(name.c_str(), &st) == 0;
+}
+
 namespace {
 constexpr int kMemoryFd = -2;
 size_t memoryPosition = 0;
@@ -82,13 +93,19 @@ size_t memoryPosition = 0;
 int OpenForReading(const std::string& path, FileHandle& file) {
   if (FileProbe.memoryInput != nullptr) {
     file.fd = kMemoryFd;
+    file.regular = true;
     memoryPosition = 0;
     return 0;
   }
+  // Without O_NONBLOCK a FIFO put in the file's place would wait for a writer.
   do {
-    file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    file.fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (file.fd < 0 && Interrupted());
-  return file.fd < 0 ? PcErrorCode(errno) : 0;
+  if (file.fd < 0) return PcErrorCode(errno);
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) return PcErrorCode(errno);
+  file.regular = S_ISREG(st.st_mode);
+  return 0;
 }
 
 int QueryFileSize(FileHandle file, int64_t& size) {

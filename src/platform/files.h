@@ -10,9 +10,16 @@
 
 // True when the path names something that is not a directory.
 bool FileExists(const std::string& path);
+// True when the path names a regular file (links followed): a FIFO, socket or
+// device is no font file, and a FIFO would wait for a writer.
+bool IsRegularFile(const std::string& path);
+// True when the current directory holds an entry of this name (of any kind,
+// a dangling link too), as the shell's "*" would list it.
+bool IsEntryHere(const std::string& name);
 
 struct FileHandle {
   int fd = -1;
+  bool regular = true;  // what the open descriptor is, as the kernel says
 };
 
 int OpenForReading(const std::string& path, FileHandle& file);

@@ -78,10 +78,13 @@ void StartMemoryConsole(uint8_t attr, std::vector<int> keys) {
   keyScript.assign(keys.begin(), keys.end());
   memory.bells = 0;
   memory.standardOutput.clear();
+  memory.terminal = true;
   FillScreen(attr);
 }
 
 const MemoryScreen& MemoryConsole() { return memory; }
+
+void DetachMemoryTerminal() { memory.terminal = false; }
 
 std::string MemoryRowText(int row) {
   std::string s;
@@ -98,12 +101,14 @@ int MemoryServe(const ConsoleRequest& request) {
       break;
     case ConsoleRequestKind::Write: Write(request.text); break;
     case ConsoleRequestKind::StandardOutput: memory.standardOutput += request.text; break;
+    case ConsoleRequestKind::TerminalAvailable: return memory.terminal ? 1 : 0;
     case ConsoleRequestKind::NextKey: NextScriptedKey(); break;
     case ConsoleRequestKind::End:
       RemovePendingOutput();
       throw ProcessEnded{request.code};
     case ConsoleRequestKind::Flush:
     case ConsoleRequestKind::EnterFullScreen:
+    case ConsoleRequestKind::LeaveFullScreen:
     case ConsoleRequestKind::OpenKeyboard:
     case ConsoleRequestKind::DiscardInput: break;
   }

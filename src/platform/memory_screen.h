@@ -26,8 +26,11 @@ struct MemoryScreen {
   int row;
   int bells;
   std::string standardOutput;  // bytes the program sent to standard output
+  bool terminal;               // a terminal for the full-screen parts (as started)
 };
 
 void StartMemoryConsole(uint8_t startAttr, std::vector<int> keys);
 const MemoryScreen& MemoryConsole();
+// From now on the screen behaves as a run without a terminal.
+void DetachMemoryTerminal();
 std::string MemoryRowText(int row);  // the 80 characters of a row (1-based)

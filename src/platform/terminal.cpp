@@ -293,6 +293,26 @@ void EnterTerminalFullScreen() {
   term.cursorSent = false;
 }
 
+// The screen channel's own place: standard error, drawn on when it is a terminal.
+void DrawOnStandardError() {
+  term.screenFd = STDERR_FILENO;
+  term.screenAnsi = isatty(STDERR_FILENO) == 1;
+}
+
+// Messages after a full-screen part belong to standard error, wherever the
+// part itself was drawn.
+void LeaveTerminalFullScreen() {
+  if (!term.fullScreen) return;
+  if (colorsChanged) term.pending += kResetColors;
+  term.pending += kWrapOnCursorOn;
+  FlushScreen();
+  colorsChanged = 0;
+  wrapDisabled = 0;
+  term.drawnAttr = kStartUpAttr;
+  term.fullScreen = false;
+  DrawOnStandardError();
+}
+
 int WriteTerminalStandardOutput(std::string_view text) {
   FlushScreen();  // keep the screen and a shared terminal in order
   const std::string bytes = Cp437ToUtf8(text);
@@ -322,8 +342,7 @@ void StartTerminalConsole() {
     if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
   }
   ResetConsole(BackEnd::Terminal, kStartUpAttr);
-  term.screenFd = STDERR_FILENO;
-  term.screenAnsi = isatty(STDERR_FILENO) == 1;
+  DrawOnStandardError();
   std::atexit(RestoreAtExit);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -346,6 +365,8 @@ int TerminalServe(const ConsoleRequest& request) {
     case ConsoleRequestKind::Write: WriteTerminal(request.text); break;
     case ConsoleRequestKind::Flush: FlushScreen(); break;
     case ConsoleRequestKind::EnterFullScreen: EnterTerminalFullScreen(); break;
+    case ConsoleRequestKind::LeaveFullScreen: LeaveTerminalFullScreen(); break;
+    case ConsoleRequestKind::TerminalAvailable: return OpenTty() ? 1 : 0;
     case ConsoleRequestKind::StandardOutput: return WriteTerminalStandardOutput(request.text);
     case ConsoleRequestKind::OpenKeyboard: OpenTerminalKeyboard(); break;
     case ConsoleRequestKind::NextKey: ReadTerminalKey(); break;

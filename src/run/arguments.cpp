@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "state/values.h"
+#include "truetype/truetype.h"
 
 namespace {
 
@@ -64,6 +65,20 @@ bool StripQuotes(std::string& s, char quote) {
   return true;
 }
 
+// Nothing but characters up to the space: no word on a command tail.
+bool IsBlank(const std::string& arg) {
+  return std::all_of(arg.begin(), arg.end(), [](char c) { return static_cast<uint8_t>(c) <= 0x20; });
+}
+
+// The mark of an unquoted "*" that the shell replaced by the directory's
+// names: the output and the family name's first word both name entries here.
+void RefuseExpandedStar(const std::vector<std::string>& args) {
+  if (args[1] == "*" || !IsEntryHere(args[1]) || !IsEntryHere(args[2])) return;
+  WriteLine(Channel::ScreenOut,
+            "The output and the first word of the family name both name files here, as");
+  ErrorExit("when the shell expands an unquoted *.  Quote the star: '*'.");
+}
+
 void AskToReuseOutput() {
   OpenKeyboard();
   WriteText(Channel::ScreenOut, Shared.OutFileName);
@@ -99,9 +114,9 @@ std::string ShownFileName(std::string_view typed) {
 }
 
 void ParseArguments() {
-  // The shell may pass empty words; a command tail never has them.
+  // The shell may pass empty or blank words; a command tail never has them.
   std::vector<std::string>& args = Shared.Arguments;
-  args.erase(std::remove(args.begin(), args.end(), std::string()), args.end());
+  args.erase(std::remove_if(args.begin(), args.end(), IsBlank), args.end());
   size_t n = args.size();
   if (n == 0 || args[0] == "/?" || args[0] == "?") ShowHelp();
 
@@ -111,6 +126,7 @@ void ParseArguments() {
   if (!FileExists(Shared.InFilePath)) {
     ErrorExit("Can't find file " + Shared.InFileName + ".");
   }
+  if (!IsRegularFile(Shared.InFilePath)) RefuseIrregularInput();
 
   Shared.ChangeRequested = n > 1;
   if (!Shared.ChangeRequested) return;
@@ -120,6 +136,8 @@ void ParseArguments() {
     forceReuse = true;
     --n;
   }
+
+  if (n > 2) RefuseExpandedStar(args);
 
   if (args[1] == "*") {
     Shared.OutFilePath = Shared.InFilePath;

@@ -23,9 +23,16 @@ void RejectDamagedFont(const char* what) {
   ErrorExit(what);
 }
 
+void RefuseIrregularInput() { ErrorExit(Shared.InFileName + " is not a regular file."); }
+
 void LoadFont() {
   FileHandle file;
   if (const int err = OpenForReading(Shared.InFilePath, file)) RunTimeError(err, "LoadFont");
+  // The name was checked to be a file, but something else may stand there now.
+  if (!file.regular) {
+    CloseFile(file);
+    RefuseIrregularInput();
+  }
   int64_t size = 0;
   if (const int err = QueryFileSize(file, size)) RunTimeError(err, "LoadFont");
   // A size past the limit is refused as the limit plus one, so nothing overflows.

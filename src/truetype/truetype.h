@@ -43,6 +43,8 @@ constexpr int kRequiredTableSlots = 20;
 
 
 // Loading and the required tables.
+// Ends the run for an input that is a FIFO, socket or device (reads Shared.InFileName).
+[[noreturn]] void RefuseIrregularInput();
 // Reads Shared.InFilePath, InFileName; sets Font.FontSize and fills the image.
 void LoadFont();
 // Reads the image's directory; sets nothing (ends the run without the ten tables).

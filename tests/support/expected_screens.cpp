@@ -107,14 +107,14 @@ std::vector<std::string> ExpectedHelpRows(int page) {
           "",
           Spaces(22) + "glyphtag paradisn.ttf paradisn.ttf",
           "",
-          Spaces(22) + "glyphtag paradisn.ttf *",
+          Spaces(22) + "glyphtag paradisn.ttf '*'",
           "",
           "If you wanted (in a batch file, say) to suppress all prompts, you could supply",
           "the new font family name as a third argument to suppress the prompts for the",
           "new font names and use the option '/r' to suppress the prompt for permission",
           "to overwrite the file containing the original font:",
           "",
-          Spaces(20) + "glyphtag paradisn.ttf * Park Avenue /r",
+          Spaces(20) + "glyphtag paradisn.ttf '*' Park Avenue /r",
       };
     default:
       return {
