@@ -159,7 +159,8 @@ class Workspace {
   std::vector<std::string> Contents() const {
     std::vector<std::string> all;
     for (const std::string& name : DirectoryEntries(dir.Path())) {
-      all.push_back(name + (name == "pipe.ttf" ? "" : ": " + ReadFileBytes(dir.File(name))));
+      const bool file = name != "pipe.ttf" && name != "Fonts.d";
+      all.push_back(name + (file ? ": " + ReadFileBytes(dir.File(name)) : ""));
     }
     return all;
   }
