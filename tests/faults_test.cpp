@@ -5,7 +5,10 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@ namespace {
 struct Limits {
   rlim_t fileSize = RLIM_INFINITY;  // bytes a file may grow to: a disk that fills
   bool unprivileged = false;        // run as nobody, so permissions bind
+  bool closedOutput = false;        // standard output closed, as by ">&-"
 };
 
 struct Outcome {
@@ -43,6 +47,7 @@ Outcome RunLimited(const std::vector<std::string>& args, const std::string& cwd,
     dup2(pipeFds[1], 1);
     dup2(devnull, 2);
     close(pipeFds[0]);
+    if (limits.closedOutput) close(1);
     if (chdir(cwd.c_str()) != 0) _exit(120);
     const struct rlimit fsize = {limits.fileSize, limits.fileSize};
     if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(121);
@@ -142,6 +147,160 @@ TEST(Faults, DirectoryThatMayNotBeWritten) {
   chmod(dir.File("locked").c_str(), 0755);
 }
 
+std::string SmallFont() {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.standardNames = true;
+  return fontgen::BuildFont(r);
+}
+
+// What a rename of font writes, from a run into a regular file.
+std::string Renamed(const std::string& font, const std::vector<std::string>& words) {
+  TempDir dir;
+  dir.Write("in.ttf", font);
+  std::vector<std::string> args = {"in.ttf", "out.ttf"};
+  args.insert(args.end(), words.begin(), words.end());
+  EXPECT_EQ(RunWithoutTerminal(args, dir.Path()).status, Exited(0));
+  return ReadFileBytes(dir.File("out.ttf"));
+}
+
+enum class Node { CharacterNull, CharacterFull, Block, Fifo, Socket };
+
+// Makes a node of that kind at path; false when this process may not.
+bool MakeNode(Node kind, const std::string& path) {
+  switch (kind) {
+    // The numbers of /dev/null and /dev/full, but nodes of the test's own.
+    case Node::CharacterNull: return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    case Node::CharacterFull: return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    // A RAM disk number no system has: were it opened, nothing is there.
+    case Node::Block: return mknod(path.c_str(), S_IFBLK | 0666, makedev(1, 250)) == 0;
+    case Node::Fifo: return mkfifo(path.c_str(), 0666) == 0;
+    case Node::Socket: {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      struct sockaddr_un address {};
+      address.sun_family = AF_UNIX;
+      if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+      path.copy(address.sun_path, path.size());
+      const bool made = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      return made;
+    }
+  }
+  return false;
+}
+
+// The kind and device number of what stands at path, links not followed.
+std::string NodeIdentity(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return "missing";
+  return std::to_string(st.st_mode & S_IFMT) + ":" + std::to_string(st.st_rdev) + ":" +
+         std::to_string(st.st_size);
+}
+
+// A device, FIFO or socket as the output is never replaced by a file: a
+// character device or a FIFO is written into, anything else refused.
+TEST(Faults, OutputThatIsNotARegularFileIsNeverReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "device nodes can only be made by root";
+  const std::string font = SmallFont();
+  struct Case {
+    const char* name;
+    Node kind;
+    std::vector<std::string> args;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"character device, as a dry run", Node::CharacterNull, {"in.ttf", "node", "Zefirin", "/r"}, 0},
+      {"through a link", Node::CharacterNull, {"in.ttf", "link", "Zefirin", "/r"}, 0},
+      {"character device that is full", Node::CharacterFull, {"in.ttf", "node", "Zefirin", "/r"},
+       101},
+      {"existing device, nobody to answer the question", Node::CharacterNull,
+       {"in.ttf", "node", "Zefirin"}, 1},
+      {"block device", Node::Block, {"in.ttf", "node", "Zefirin", "/r"}, 95},
+      {"socket", Node::Socket, {"in.ttf", "node", "Zefirin", "/r"}, 95},
+      {"FIFO without a reader", Node::Fifo, {"in.ttf", "node", "Zefirin", "/r"}, 152},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("in.ttf", font);
+    ASSERT_TRUE(MakeNode(c.kind, dir.File("node")));
+    ASSERT_EQ(symlink("node", dir.File("link").c_str()), 0);
+    const std::string before = NodeIdentity(dir.File("node"));
+    const Outcome o = RunLimited(c.args, dir.Path(), Limits());
+    EXPECT_EQ(o.status, Exited(c.code)) << Describe(o.status);
+    char line[64];
+    std::snprintf(line, sizeof line, "Runtime error %03d at WriteFont.\r\n", c.code);
+    EXPECT_EQ(o.out, c.code > 1 ? std::string(line) : std::string());
+    EXPECT_EQ(NodeIdentity(dir.File("node")), before);
+    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "link", "node"}));
+    EXPECT_TRUE(ReadFileBytes(dir.File("in.ttf")) == font);
+  }
+}
+
+TEST(Faults, FifoWithAReaderGetsTheFont) {
+  const std::string font = SmallFont();
+  const std::string renamed = Renamed(font, {"Zefirin"});
+  ASSERT_LT(renamed.size(), 65536u) << "must fit the FIFO without being read meanwhile";
+  TempDir dir;
+  dir.Write("in.ttf", font);
+  ASSERT_TRUE(MakeNode(Node::Fifo, dir.File("fifo")));
+  const std::string before = NodeIdentity(dir.File("fifo"));
+  const int reader = open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const Outcome o = RunLimited({"in.ttf", "fifo", "Zefirin", "/r"}, dir.Path(), Limits());
+  EXPECT_EQ(o.status, Exited(0)) << Describe(o.status) << o.out;
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, size_t(n));
+  close(reader);
+  EXPECT_TRUE(got == renamed) << got.size() << " bytes, " << renamed.size() << " expected";
+  EXPECT_EQ(NodeIdentity(dir.File("fifo")), before);
+  EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"fifo", "in.ttf"}));
+}
+
+// /dev/stdout names whatever standard output is: here a pipe, which gets the font.
+TEST(Faults, StandardOutputAsTheOutput) {
+  const std::string font = SmallFont();
+  TempDir dir;
+  dir.Write("in.ttf", font);
+  const BatchResult r = RunWithoutTerminal({"in.ttf", "/dev/stdout", "Zefirin", "/r"}, dir.Path());
+  EXPECT_EQ(r.status, Exited(0)) << Describe(r.status);
+  EXPECT_TRUE(r.out == Renamed(font, {"Zefirin"})) << r.out.size() << " bytes";
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
+}
+
+// "y" at the question writes into the device too, and leaves it a device.
+TEST(Faults, AgreedReuseOfADeviceWritesIntoIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "device nodes can only be made by root";
+  TempDir dir;
+  dir.Write("in.ttf", SmallFont());
+  ASSERT_TRUE(MakeNode(Node::CharacterNull, dir.File("node")));
+  const std::string before = NodeIdentity(dir.File("node"));
+  PtySession s({"in.ttf", "node", "Zefirin"}, dir.Path());
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitFor("NODE already exists.  Do you want to reuse it? (y/n) ")) << s.Output();
+  ASSERT_TRUE(s.WaitForRawKeyboard());
+  s.Send("y");
+  EXPECT_EQ(s.WaitExit(), Exited(0));
+  EXPECT_EQ(NodeIdentity(dir.File("node")), before);
+  EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "node"}));
+}
+
+// Closed channels are reopened so no file gets their numbers, but a listing
+// that cannot reach standard output is no success.
+TEST(Faults, ClosedStandardOutput) {
+  TempDir dir;
+  dir.Write("in.ttf", SmallFont());
+  Limits closed;
+  closed.closedOutput = true;
+  const Outcome list = RunLimited({"in.ttf"}, dir.Path(), closed);
+  EXPECT_EQ(list.status, Exited(9)) << Describe(list.status);
+  const Outcome rename = RunLimited({"in.ttf", "out.ttf", "Zefirin"}, dir.Path(), closed);
+  EXPECT_EQ(rename.status, Exited(0)) << Describe(rename.status);
+  EXPECT_NE(RunLimited({"out.ttf"}, dir.Path(), Limits()).out.find("Zefirin"), std::string::npos);
+  EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "out.ttf"}));
+}
+
 TEST(Faults, ReadOnlyFileSystem) {
   TempDir dir;
   dir.Write("in.ttf", BigFont());
@@ -162,12 +321,36 @@ TEST(Faults, ReadOnlyFileSystem) {
             "in.ttf\nsame\n");
 }
 
-// Runs the binary under strace, which holds back every write it makes so a
-// signal can arrive in the middle of writing the output; the status is the
-// binary's own, as strace passes it on.
+// The descriptor of the new output that the traced binary holds open in
+// dir (named or not), as a path under /proc; empty while it has none.
+std::string OutputDescriptor(pid_t child, const std::string& dir) {
+  const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+  for (const std::string& n : DirectoryEntries(fds)) {
+    char target[4096];
+    const ssize_t length = readlink((fds + "/" + n).c_str(), target, sizeof target);
+    if (length <= 0) continue;
+    const std::string path(target, size_t(length));
+    if (path.rfind(dir + "/", 0) != 0) continue;
+    const std::string name = path.substr(dir.size() + 1);
+    if (name != "in.ttf" && name != "old.ttf") return fds + "/" + n;
+  }
+  return "";
+}
+
+// When the signal goes: as the output is being written, or once it is
+// complete and its flush is held back.
+struct SignalMoment {
+  const char* inject;     // the strace fault injection that holds the moment back
+  size_t completeSize;    // 0: as soon as the output is open
+};
+
+// Runs the binary under strace, which holds back the system call of the
+// moment so a signal can arrive in it; the status is the binary's own, as
+// strace passes it on.
 ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const TempDir& dir,
-                                int sig, std::string& screen) {
+                                int sig, const SignalMoment& moment, std::string& screen) {
   const std::string errFile = dir.File("stderr.txt");
+  const std::string syscall = std::string(moment.inject).substr(0, std::string(moment.inject).find(':'));
   const pid_t tracer = fork();
   if (tracer == 0) {
     setsid();
@@ -178,8 +361,9 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
     dup2(err, 2);
     if (chdir(dir.File("work").c_str()) != 0) _exit(120);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker cannot run traced
-    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-e", "trace=write", "-e",
-                                      "inject=write:delay_enter=100000", "--", GLYPHTAG_BINARY};
+    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-e", "trace=" + syscall,
+                                      "-e", std::string("inject=") + moment.inject, "--",
+                                      GLYPHTAG_BINARY};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -187,17 +371,18 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
     execvp("strace", argv.data());
     _exit(127);
   }
-  // The traced binary is strace's child; its temporary file shows the write began.
+  // The traced binary is strace's child; its output descriptor shows the
+  // write began, its size that it ended.
   pid_t child = 0;
   for (int tries = 0; tries < 1000 && child == 0; ++tries) {
     std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" +
                            std::to_string(tracer) + "/children");
     children >> child;
-    bool writing = false;
-    for (const std::string& name : DirectoryEntries(dir.File("work"))) {
-      writing = writing || name.rfind(".glyphtag-", 0) == 0;
-    }
-    if (!writing) child = 0;
+    const std::string output = child > 0 ? OutputDescriptor(child, dir.File("work")) : "";
+    struct stat st;
+    const bool ready = !output.empty() && stat(output.c_str(), &st) == 0 &&
+                       size_t(st.st_size) >= moment.completeSize;
+    if (!ready) child = 0;
     if (child == 0) usleep(10000);
   }
   if (child > 0) kill(child, sig);
@@ -208,30 +393,59 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
   return WIFEXITED(raw) ? Exited(WEXITSTATUS(raw)) : Killed(WTERMSIG(raw));
 }
 
+// True when files in dir can be made without a name (O_TMPFILE).
+bool UnnamedFilesIn(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The interrupt ends the run as an interrupt, whichever way the console
+// service ends it (exit code 255, or the signal itself).
+bool EndedByInterrupt(const ExitStatus& status) {
+  return status == Exited(255) || status == Killed(SIGINT);
+}
+
 TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
   if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   const std::string font = BigFont();
+  // The output's size, from a run left alone.
+  TempDir sizing;
+  sizing.Write("in.ttf", font);
+  ASSERT_EQ(RunWithoutTerminal({"in.ttf", "out.ttf", "Zefirin"}, sizing.Path()).status, Exited(0));
+  const size_t outputSize = ReadFileBytes(sizing.File("out.ttf")).size();
+  // Each write held back 0.1 s; or the flush 1.5 s, the slow step on a USB
+  // stick, when the rename must still not happen.
+  const SignalMoment writing = {"write:delay_enter=100000", 0};
+  const SignalMoment flushing = {"fsync:delay_enter=1500000", outputSize};
   struct Case {
     int sig;
-    ExitStatus status;
+    SignalMoment moment;
   };
-  for (const Case& c : {Case{SIGINT, Exited(255)}, Case{SIGTERM, Killed(SIGTERM)},
-                        Case{SIGHUP, Killed(SIGHUP)}}) {
+  std::vector<Case> cases = {{SIGINT, writing}, {SIGTERM, writing}, {SIGHUP, writing},
+                             {SIGINT, flushing}, {SIGTERM, flushing}};
+  // A kill -9 leaves nothing behind only where the new file has no name.
+  if (UnnamedFilesIn(sizing.Path())) cases.push_back({SIGKILL, writing});
+  for (const Case& c : cases) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"in.ttf", "old.ttf", "Zefirin", "/r"},
           std::vector<std::string>{"in.ttf", "*", "Zefirin", "/r"}}) {
-      SCOPED_TRACE(std::to_string(c.sig) + " " + args[1]);
+      SCOPED_TRACE(std::to_string(c.sig) + " in " + c.moment.inject + ", " + args[1]);
       TempDir dir;
       dir.MakeDirectory("work");
       dir.Write("work/in.ttf", font);
       dir.Write("work/old.ttf", "the old output");
       std::string screen;
-      EXPECT_EQ(SignalDuringTheWrite(args, dir, c.sig, screen), c.status);
+      const ExitStatus status = SignalDuringTheWrite(args, dir, c.sig, c.moment, screen);
       if (c.sig == SIGINT) {
-        EXPECT_NE(screen.find("^C\r\n"), std::string::npos);
+        EXPECT_TRUE(EndedByInterrupt(status)) << Describe(status);
+        EXPECT_NE(screen.find("^C\r\n"), std::string::npos) << screen;
+      } else {
+        EXPECT_EQ(status, Killed(c.sig)) << Describe(status);
       }
-      EXPECT_EQ(ReadFileBytes(dir.File("work/in.ttf")), font);
-      EXPECT_EQ(ReadFileBytes(dir.File("work/old.ttf")), "the old output");
+      EXPECT_TRUE(ReadFileBytes(dir.File("work/in.ttf")) == font) << "the input changed";
+      EXPECT_TRUE(ReadFileBytes(dir.File("work/old.ttf")) == "the old output") << "replaced";
       EXPECT_EQ(DirectoryEntries(dir.File("work")), (std::vector<std::string>{"in.ttf", "old.ttf"}));
     }
   }

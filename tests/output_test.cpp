@@ -1,4 +1,5 @@
 // Writing the output font: pieces, the file it replaces, links and permissions.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,124 @@ TEST_F(Output, LinkToAFileNotYetThereStaysALink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(Run({"fonts/new.ttf"}), 0);
   EXPECT_NE(Listing().find("Font family name: Zefirin\r\n"), std::string::npos);
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Links are followed as the kernel follows them: at most 40, and none that
+// another user planted in a sticky world-writable directory.
+TEST_F(Output, LinksFollowTheKernelsRules) {
+  Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
+  ASSERT_EQ(symlink("loop-b", "loop-a"), 0);
+  ASSERT_EQ(symlink("loop-a", "loop-b"), 0);
+  // chain0 -> chain1 -> ... -> chain41 -> end.ttf: 42 links from chain0, 40 from chain2.
+  for (int i = 0; i <= 41; ++i) {
+    const std::string next = i == 41 ? "end.ttf" : "chain" + std::to_string(i + 1);
+    ASSERT_EQ(symlink(next.c_str(), ("chain" + std::to_string(i)).c_str()), 0);
+  }
+  Write("end.ttf", "old");
+  struct Case {
+    const char* output;
+    int code;
+  };
+  for (const Case& c : {Case{"loop-a", 40}, Case{"chain0", 40}, Case{"chain1", 40},
+                        Case{"chain2", 0}}) {
+    SCOPED_TRACE(c.output);
+    EXPECT_EQ(Run({"in.ttf", c.output, "Zefirin", "/r"}), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(Listing(), "Runtime error 040 at WriteFont.\r\n");
+      EXPECT_EQ(Read("end.ttf"), "old");
+    }
+    for (const std::string& name : DirectoryEntries(".")) {
+      if (name != "in.ttf" && name != "end.ttf") {
+        EXPECT_TRUE(IsLink(name)) << name;
+      }
+    }
+  }
+  EXPECT_NE(Read("end.ttf"), "old");
+  ASSERT_EQ(Run({"end.ttf"}), 0);
+  EXPECT_NE(Listing().find("Font family name: Zefirin\r\n"), std::string::npos);
+}
+
+TEST_F(Output, LinkPlantedInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const struct passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
+  ASSERT_EQ(mkdir("private", 0700), 0);
+  Write("private/target.ttf", "old");
+  struct Case {
+    const char* name;
+    mode_t directoryMode;
+    uid_t directoryOwner;
+    uid_t linkOwner;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"somebody else's link in a sticky world-writable directory", 01777, 0, nobody->pw_uid, 13},
+      {"the user's own link there", 01777, 0, 0, 0},
+      {"the directory owner's link there", 01777, nobody->pw_uid, nobody->pw_uid, 0},
+      {"somebody else's link in a directory that is not sticky", 0777, 0, nobody->pw_uid, 0},
+      {"somebody else's link in a sticky directory not world-writable", 01775, 0, nobody->pw_uid,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("private/target.ttf", "old");
+    ASSERT_EQ(mkdir("shared", 0755), 0);
+    ASSERT_EQ(symlink("../private/target.ttf", "shared/out.ttf"), 0);
+    ASSERT_EQ(lchown("shared/out.ttf", c.linkOwner, c.linkOwner == 0 ? 0 : nobody->pw_gid), 0);
+    ASSERT_EQ(chown("shared", c.directoryOwner, 0), 0);
+    ASSERT_EQ(chmod("shared", c.directoryMode), 0);
+    EXPECT_EQ(Run({"in.ttf", "shared/out.ttf", "Zefirin", "/r"}), c.code);
+    EXPECT_TRUE(IsLink("shared/out.ttf"));
+    EXPECT_EQ(Read("private/target.ttf") == "old", c.code != 0);
+    if (c.code != 0) {
+      EXPECT_EQ(Listing(), "Runtime error 013 at WriteFont.\r\n");
+    }
+    EXPECT_EQ(DirectoryEntries("shared"), std::vector<std::string>{"out.ttf"});
+    EXPECT_EQ(DirectoryEntries("private"), std::vector<std::string>{"target.ttf"});
+    ASSERT_EQ(unlink("shared/out.ttf"), 0);
+    ASSERT_EQ(rmdir("shared"), 0);
+  }
+}
+
+TEST_F(Output, ADirectoryIsNotReplaced) {
+  Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
+  ASSERT_EQ(mkdir("fonts", 0755), 0);
+  ASSERT_EQ(symlink("fonts", "fonts-link"), 0);
+  for (const char* output : {"fonts", "fonts/", "fonts-link", "."}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(Run({"in.ttf", output, "Zefirin", "/r"}), 21);
+    EXPECT_EQ(Listing(), "Runtime error 021 at WriteFont.\r\n");
+    EXPECT_EQ(OtherFiles({"in.ttf", "fonts", "fonts-link"}), std::vector<std::string>{});
+    EXPECT_EQ(DirectoryEntries("fonts"), std::vector<std::string>{});
+  }
+}
+
+// Where the file system offers no unnamed files the temporary file has a
+// name from the start; either way only the output's name is left.
+TEST_F(Output, NamedTemporaryFileWhereUnnamedOnesAreMissing) {
+  const std::string font = FontNamed("Orchard", fontgen::Style::Bold);
+  Write("in.ttf", font);
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    Write("old.ttf", "old");
+    ASSERT_EQ(chmod("old.ttf", 0604), 0);
+    for (const char* output : {"out.ttf", "old.ttf"}) {
+      FileProbe = FileLayerProbe();
+      FileProbe.namedTemporaryOnly = named;
+      ASSERT_EQ(Run({"in.ttf", output, "Zefirin", "/r"}), 0);
+      ASSERT_EQ(Run({output}), 0);
+      EXPECT_NE(Listing().find("Font family name: Zefirin\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(PermissionBits("old.ttf"), 0604u);
+    EXPECT_EQ(OtherFiles({"in.ttf", "out.ttf", "old.ttf"}), std::vector<std::string>{});
+    ASSERT_EQ(unlink("out.ttf"), 0);
+  }
 }
 
 TEST_F(Output, MissingDirectoryIsARunTimeError) {

@@ -4,6 +4,7 @@
 
 #include "font_fixture.h"
 #include "renamed_font.h"
+#include "truetype/truetype.h"
 
 namespace {
 
@@ -239,6 +240,24 @@ TEST_F(Rebuild, GrowthPastTheLimitsIsRefusedBeforeWriting) {
                 "Unable to process FULL.TTF.",
                 "The new names would make the naming table larger than 65,535 bytes."}));
   EXPECT_FALSE(Exists("out.ttf"));
+}
+
+TEST_F(Rebuild, NoMemoryForTheRebuiltTableIsItsOwnRunTimeError) {
+  // Ten records share one long string; each gets its own copy, which takes
+  // more than the load's allowance for the names.
+  fontgen::NameTableOptions options;
+  options.shareStrings = true;
+  std::vector<NameRecord> records = {MsName(1, "Orchard"), MsName(2, "Bold"),
+                                     MsName(4, "Orchard Bold")};
+  for (uint16_t id = 256; id < 266; ++id) records.push_back(MsName(id, std::string(200, 's')));
+  const std::string font = FontWithNames(records, options);
+  Write("in.ttf", font);
+  ImageMemoryAvailable = static_cast<int32_t>(font.size()) + kNameGrowthAllowance;
+  EXPECT_EQ(Run({"in.ttf", "out.ttf", "Zefirin"}), 203);
+  EXPECT_EQ(Listing(), "Runtime error 203 at RebuildStorage.\r\n");
+  EXPECT_EQ(OtherFiles({"in.ttf"}), std::vector<std::string>{});
+  ImageMemoryAvailable = kImageMaxSize;
+  Rename(font, {"Zefirin"});  // with the memory there, the same font renames
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,17 +11,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/console.h"
 
 FileLayerProbe FileProbe;
-
-namespace {
-// The temporary output's name, kept in plain storage for the signal handlers.
-char pendingOutput[PATH_MAX];
-volatile sig_atomic_t outputPending = 0;
-}  // namespace
 
 namespace {
 
@@ -162,26 +159,190 @@ int CloseFile(FileHandle& file) {
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
+constexpr int kMaxLinks = 40;  // as the kernel follows them
+constexpr uint32_t kAnyWrite = 0222;
+
+// "a/b/c" is the entry "c" of the directory "a/b"; "c" one of ".".
+void SplitPath(const std::string& path, std::string& dir, std::string& name) {
   const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
 }
 
-// The file a name stands for: symbolic links followed, also to a target that
-// does not exist yet, so a link stays a link.
-std::string ResolveOutputPath(std::string path) {
-  constexpr int kMaxLinks = 40;  // as the kernel allows
-  for (int i = 0; i < kMaxLinks; ++i) {
+void CloseQuietly(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+// The kernel's fs.protected_symlinks rule: in a sticky world-writable
+// directory (/tmp) only a link of the user's own or of the directory's owner
+// is followed, so nobody can plant one there to steer another user's write.
+bool MayFollow(int dirFd, const struct stat& link) {
+  struct stat dir;
+  if (fstat(dirFd, &dir) != 0) return false;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
+// Where the output goes: the entry a name stands for, as a directory (opened
+// by the kernel, which follows the links on the way) and a name in it.
+struct OutputEntry {
+  int dirFd = -1;
+  std::string name;
+  bool exists = false;
+  struct stat st {};
+  // A link whose text names nothing, though the kernel follows it (a /proc
+  // link to a pipe): the entry is reached only through that link.
+  int linkDirFd = -1;
+  std::string linkName;
+};
+
+// Follows the links of the last component itself, so that the new file can
+// replace the entry at the end of them and a link stays a link; their count
+// and the protected-link rule are the kernel's.
+int FindOutputEntry(const std::string& path, OutputEntry& entry) {
+  std::string current = path;
+  int base = AT_FDCWD;  // where a relative name starts: a link's own directory
+  for (int links = 0;;) {
+    std::string dir, name;
+    SplitPath(current, dir, name);
+    if (name.empty() || name == "." || name == "..") {
+      // A name for a directory itself ("fonts/", "."), or for nothing.
+      const int fd = openat(base, current.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      const int err = fd < 0 ? PcErrorCode(errno) : EISDIR;
+      CloseQuietly(fd);
+      CloseQuietly(entry.linkDirFd);
+      return err;
+    }
+    int dirFd;
+    do {
+      dirFd = openat(base, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (dirFd < 0 && Interrupted());
+    if (dirFd < 0) {
+      CloseQuietly(entry.linkDirFd);
+      return PcErrorCode(errno);
+    }
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int err = errno;
+      struct stat through;
+      if (err == ENOENT && entry.linkDirFd >= 0 &&
+          fstatat(entry.linkDirFd, entry.linkName.c_str(), &through, 0) == 0) {
+        CloseQuietly(dirFd);
+        entry.exists = true;
+        entry.st = through;
+        return 0;
+      }
+      CloseQuietly(entry.linkDirFd);
+      entry.linkDirFd = -1;
+      if (err != ENOENT) {
+        CloseQuietly(dirFd);
+        return PcErrorCode(err);
+      }
+      entry.dirFd = dirFd;
+      entry.name = name;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      CloseQuietly(entry.linkDirFd);
+      entry.linkDirFd = -1;
+      entry.dirFd = dirFd;
+      entry.name = name;
+      entry.exists = true;
+      entry.st = st;
+      return 0;
+    }
     char target[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-    if (n <= 0) return path;
-    const std::string link(target, static_cast<size_t>(n));
-    path = link[0] == '/' ? link : DirectoryOf(path) + "/" + link;
+    const ssize_t n = readlinkat(dirFd, name.c_str(), target, sizeof target);
+    int err = 0;
+    if (++links > kMaxLinks) {
+      err = ELOOP;
+    } else if (!MayFollow(dirFd, st)) {
+      err = EACCES;
+    } else if (n < 0 || static_cast<size_t>(n) >= sizeof target) {
+      err = n < 0 ? PcErrorCode(errno) : ENAMETOOLONG;
+    }
+    CloseQuietly(entry.linkDirFd);
+    entry.linkDirFd = -1;
+    if (err != 0) {
+      CloseQuietly(dirFd);
+      return err;
+    }
+    entry.linkDirFd = dirFd;
+    entry.linkName = name;
+    current.assign(target, static_cast<size_t>(n));
+    base = dirFd;
   }
-  return path;  // a loop: the rename will report it
+}
+
+// The temporary output's directory and name, in plain storage for the
+// signal handlers.
+char pendingName[NAME_MAX + 1];
+volatile sig_atomic_t pendingDirFd = -1;
+volatile sig_atomic_t outputPending = 0;
+
+// A fresh ".glyphtag-XXXXXX" as the name to be removed if the run ends early;
+// set before the file has it, since a signal may come at any time.
+void MarkPending(int dirFd) {
+  static const char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint8_t random[6] = {};
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    // Only a clash with another run's name is at stake: O_EXCL or link tell.
+    static uint32_t counter = 0;
+    const uint32_t mix = static_cast<uint32_t>(getpid()) * 2654435761u + ++counter * 40503u +
+                         static_cast<uint32_t>(time(nullptr));
+    for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<uint8_t>(mix >> (4 * i));
+  }
+  outputPending = 0;
+  std::memcpy(pendingName, ".glyphtag-", 10);
+  for (size_t i = 0; i < sizeof random; ++i) pendingName[10 + i] = kLetters[random[i] % 62];
+  pendingName[16] = '\0';
+  pendingDirFd = dirFd;
+  outputPending = 1;
+}
+
+// O_TMPFILE where the file system offers it: a file without a name, which a
+// kill -9 cannot leave behind.
+int CreateUnnamed(int dirFd, int& fd) {
+  if (FileProbe.namedTemporaryOnly) return EOPNOTSUPP;
+  do {
+    fd = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  } while (fd < 0 && Interrupted());
+  return fd < 0 ? errno : 0;
+}
+
+int CreateNamed(int dirFd, int& fd) {
+  for (int tries = 0; tries < 100; ++tries) {
+    MarkPending(dirFd);
+    do {
+      fd = openat(dirFd, pendingName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && Interrupted());
+    if (fd >= 0) return 0;
+    outputPending = 0;
+    if (errno != EEXIST) return PcErrorCode(errno);
+  }
+  return EEXIST;
+}
+
+// Gives the unnamed file its temporary name, once it is complete.
+int NameUnnamed(int fd, int dirFd) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  for (int tries = 0; tries < 100; ++tries) {
+    MarkPending(dirFd);
+    int r = linkat(AT_FDCWD, self, dirFd, pendingName, AT_SYMLINK_FOLLOW);
+    // Without /proc only a privileged process may link a descriptor.
+    if (r != 0 && errno == ENOENT) r = linkat(fd, "", dirFd, pendingName, AT_EMPTY_PATH);
+    if (r == 0) return 0;
+    outputPending = 0;
+    if (errno != EEXIST) return PcErrorCode(errno);
+  }
+  return EEXIST;
 }
 
 mode_t CurrentUmask() {
@@ -190,39 +351,86 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-}  // namespace
-
-int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out) {
-  out.finalPath = ResolveOutputPath(path);
-  struct stat st;
-  const bool exists = stat(out.finalPath.c_str(), &st) == 0;
-  // Read-only is the absence of write permission, also for root, as the
-  // read-only attribute held on a PC for everybody.
-  if (exists && !mayReplaceReadOnly) {
-    if ((st.st_mode & 0222) == 0) return EACCES;
-    if (access(out.finalPath.c_str(), W_OK) != 0) return PcErrorCode(errno);  // EROFS too
-  }
-  out.tempPath = DirectoryOf(out.finalPath) + "/.glyphtag-XXXXXX";
-  if (out.tempPath.size() >= sizeof pendingOutput) return ENAMETOOLONG;
-  std::vector<char> name(out.tempPath.begin(), out.tempPath.end());
-  name.push_back('\0');
-  std::memcpy(pendingOutput, name.data(), name.size());
-  outputPending = 1;  // set before the file exists: a signal may come at any time
+// A character device or a FIFO is written into as it stands: never created,
+// truncated or replaced (so /dev/null serves as a dry run).
+int OpenDirect(const OutputEntry& entry, OutputFile& out) {
+  // Without O_NONBLOCK a FIFO with no reader would wait; with it, ENXIO at once.
+  const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   do {
-    out.fd = mkostemp(pendingOutput, O_CLOEXEC);
+    out.fd = entry.linkDirFd >= 0 ? openat(entry.linkDirFd, entry.linkName.c_str(), flags)
+                                  : openat(entry.dirFd, entry.name.c_str(), flags | O_NOFOLLOW);
   } while (out.fd < 0 && Interrupted());
-  if (out.fd < 0) {
-    outputPending = 0;
-    return PcErrorCode(errno);
+  if (out.fd < 0) return PcErrorCode(errno);
+  out.direct = true;
+  struct stat st;
+  if (fstat(out.fd, &st) != 0) return PcErrorCode(errno);
+  // What was checked must be what was opened: never write into a file in place.
+  if (!(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) || st.st_ino != entry.st.st_ino ||
+      st.st_dev != entry.st.st_dev) {
+    return EEXIST;
   }
-  out.tempPath = pendingOutput;
-  const mode_t mode = exists ? (st.st_mode & kPermissionBits) : (0666 & ~CurrentUmask());
+  const int status = fcntl(out.fd, F_GETFL);
+  if (status < 0 || fcntl(out.fd, F_SETFL, status & ~O_NONBLOCK) != 0) return PcErrorCode(errno);
+  return 0;
+}
+
+// Closes what an output that failed has open and gives its error.
+int Abandon(OutputFile& out, int err) {
+  if (err != 0) RemovePendingOutput();
+  CloseQuietly(out.fd);
+  CloseQuietly(out.dirFd);
+  CloseQuietly(out.linkDirFd);
+  out.fd = out.dirFd = out.linkDirFd = -1;
+  return err;
+}
+
+int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out) {
+  OutputEntry entry;
+  if (const int err = FindOutputEntry(path, entry)) return err;
+  out.dirFd = entry.dirFd;
+  out.name = entry.name;
+  out.linkDirFd = entry.linkDirFd;
+  const struct stat& st = entry.st;
+  if (entry.exists) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // A block device is a disk, a socket no file: neither is written into.
+    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return EOPNOTSUPP;
+    // Read-only is the absence of write permission, also for root, as the
+    // read-only attribute held on a PC for everybody.
+    if (!mayReplaceReadOnly) {
+      if ((st.st_mode & kAnyWrite) == 0) return EACCES;
+      const int r = entry.linkDirFd >= 0
+                        ? faccessat(entry.linkDirFd, entry.linkName.c_str(), W_OK, 0)
+                        : faccessat(entry.dirFd, entry.name.c_str(), W_OK, 0);
+      if (r != 0) return PcErrorCode(errno);  // EROFS too
+    }
+    if (!S_ISREG(st.st_mode)) return OpenDirect(entry, out);
+    // A regular file behind a /proc link has no name to replace.
+    if (entry.linkDirFd >= 0) return ENOENT;
+  }
+  const int unnamed = CreateUnnamed(out.dirFd, out.fd);
+  out.unnamed = unnamed == 0;
+  // Not every file system (nor every kernel) offers unnamed files.
+  if (unnamed != 0 && unnamed != EOPNOTSUPP && unnamed != EISDIR && unnamed != EINVAL) {
+    return PcErrorCode(unnamed);
+  }
+  if (!out.unnamed) {
+    if (const int err = CreateNamed(out.dirFd, out.fd)) return err;
+  }
+  const mode_t mode = entry.exists ? (st.st_mode & kPermissionBits) : (0666 & ~CurrentUmask());
   // Only root may give a file away; for anybody else the new file stays theirs.
-  if (exists && fchown(out.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+  if (entry.exists && fchown(out.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
     return PcErrorCode(errno);
   }
   if (fchmod(out.fd, mode) != 0) return PcErrorCode(errno);
   return 0;
+}
+
+}  // namespace
+
+int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out) {
+  const int err = PrepareOutput(path, mayReplaceReadOnly, out);
+  return err != 0 ? Abandon(out, err) : 0;
 }
 
 int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size) {
@@ -230,20 +438,44 @@ int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size) {
   return WriteFully(out.fd, data, size);
 }
 
-int CommitOutput(OutputFile& out) {
-  if (fsync(out.fd) != 0) return WriteErrorCode(errno);
+namespace {
+
+int Commit(OutputFile& out) {
+  if (out.direct) {
+    // Nothing to flush or rename: the bytes went where the name points.
+    const int fd = out.fd;
+    out.fd = -1;
+    return close(fd) != 0 && errno != EINTR ? PcErrorCode(errno) : 0;
+  }
+  while (fsync(out.fd) != 0) {
+    if (!Interrupted()) return WriteErrorCode(errno);
+  }
+  // The flush is the slow step (a USB stick, a network file system), when
+  // users press Ctrl-C: until the rename every existing file is as it was.
+  ActOnInterrupt();
+  if (out.unnamed) {
+    if (const int err = NameUnnamed(out.fd, out.dirFd)) return err;
+  }
   const int fd = out.fd;
   out.fd = -1;
   if (close(fd) != 0 && errno != EINTR) return PcErrorCode(errno);
-  if (rename(out.tempPath.c_str(), out.finalPath.c_str()) != 0) return PcErrorCode(errno);
-  // The file was flushed before the rename: a crash leaves the old file or the new one.
+  ActOnInterrupt();
+  // The point of no return. The file was flushed before it: a crash leaves
+  // the old file or the new one.
+  if (renameat(out.dirFd, pendingName, out.dirFd, out.name.c_str()) != 0) {
+    return PcErrorCode(errno);
+  }
   outputPending = 0;
   return 0;
 }
 
+}  // namespace
+
+int CommitOutput(OutputFile& out) { return Abandon(out, Commit(out)); }
+
 void RemovePendingOutput() {
   if (outputPending) {
-    unlink(pendingOutput);
+    unlinkat(pendingDirFd, pendingName, 0);
     outputPending = 0;
   }
 }

@@ -43,23 +43,35 @@ struct FileLayerProbe {
   int shortReadAt = -1;              // this read request (0-based) delivers a byte less
   // When set, every file opened for reading holds these bytes instead.
   const std::string* memoryInput = nullptr;
+  // As on a file system without unnamed files (O_TMPFILE).
+  bool namedTemporaryOnly = false;
 };
 extern FileLayerProbe FileProbe;
 
-// The output font: written to a new file beside its final name, flushed,
-// given the permissions (and owner) of the file it replaces, then renamed
-// over it. Until then every existing file keeps its bytes and permissions.
+// The output font: written to a new file beside its final name (a file
+// without a name until it is complete, where the file system offers that),
+// flushed, given the permissions (and owner) of the file it replaces, then
+// renamed over it. Until then every existing file keeps its bytes and
+// permissions. An existing character device or FIFO is written into directly.
 struct OutputFile {
   int fd = -1;
-  std::string finalPath;  // a symbolic link's target, so the link stays a link
-  std::string tempPath;
+  int dirFd = -1;       // the directory of the entry replaced (a link's target's)
+  std::string name;     // the entry's name in it
+  int linkDirFd = -1;   // for an entry reached only through a /proc link
+  bool unnamed = false; // O_TMPFILE: named only once complete
+  bool direct = false;  // a character device or FIFO, written into as it stands
 };
 
 // Fails with EACCES (13) for an existing file that may not be written, unless
-// `mayReplaceReadOnly` (the user agreed to reuse it).
+// `mayReplaceReadOnly` (the user agreed to reuse it); with EISDIR for a
+// directory, EOPNOTSUPP for a block device or a socket, ELOOP for a loop or a
+// chain of more than 40 links, EACCES for a link planted in a sticky
+// world-writable directory by somebody else.
 int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out);
 // One write request.
 int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size);
+// Flushes, acts on an interrupt while every existing file is still as it
+// was, and renames the new file over the entry.
 int CommitOutput(OutputFile& out);
 // Removes the temporary file of an output not yet committed. Safe inside a
 // signal handler.

@@ -337,9 +337,11 @@ void DiscardTerminalInput() {
 
 void StartTerminalConsole() {
   // A closed standard channel would hand its number to the next file opened,
-  // and messages meant for the screen would land in the font.
+  // and messages meant for the screen would land in the font. Read-only, so
+  // that a write to it still fails as it would have: a listing that cannot
+  // reach standard output is no success.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) break;
   }
   ResetConsole(BackEnd::Terminal, kStartUpAttr);
   DrawOnStandardError();

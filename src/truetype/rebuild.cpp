@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kNoMemoryForStorage = 203;
+
 const std::string* NewNameFor(int i) {
   if (i == Font.FamilyRecord.index) return &Font.EncodedFamily;
   if (i == Font.StyleRecord.index) return &Font.EncodedStyle;
@@ -89,14 +91,14 @@ void RebuildStorage() {
   if (newSize > kImageMaxSize) {
     RejectDamagedFont("The font with the new names would be larger than 650,000 bytes.");
   }
-  if (!GrowImage(static_cast<int32_t>(newSize))) {
-    ErrorExit("Insufficient memory to load the font.");
-  }
+  // The memory for the rebuilt table, like its storage below: no stage
+  // handles its lack, which ends the run with its own run-time error.
+  if (!GrowImage(static_cast<int32_t>(newSize))) RunTimeError(kNoMemoryForStorage, "RebuildStorage");
 
   try {
     Font.NewStorage.assign(static_cast<size_t>(total) + 4, 0);  // zeros after it: the padding
   } catch (const std::bad_alloc&) {
-    RunTimeError(203, "RebuildStorage");
+    RunTimeError(kNoMemoryForStorage, "RebuildStorage");
   }
   // All strings are gathered before any record changes, so a record whose
   // string overlaps the records reads what was there.
