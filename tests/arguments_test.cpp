@@ -111,6 +111,46 @@ TEST_F(CommandLine, ModesAndTheReuseOption) {
   }
 }
 
+struct OptionCase {
+  std::vector<std::string> words;  // after the two file names
+  bool reuse;
+  bool interactive;
+  const char* newFamily;  // automatic mode only
+  bool renameAll;
+};
+
+TEST_F(CommandLine, AllNamesOptionAfterAFamilyWordInEitherOrderWithReuse) {
+  const std::vector<OptionCase> cases = {
+      {{"Eco", "Sans", "/a", "/r"}, true, false, "Eco Sans", true},
+      {{"Eco", "Sans", "/r", "/a"}, true, false, "Eco Sans", true},
+      {{"Eco", "/A", "/R"}, true, false, "Eco", true},
+      {{"Eco", "/a"}, false, false, "Eco", true},
+      {{"/a"}, false, false, "/a", false},  // no family word before it: the name
+      {{"/a", "/r"}, true, false, "/a", false},
+      {{"/r", "/a"}, false, false, "/r /a", false},  // "/r" is then not last
+      {{"/r"}, true, true, "", false},
+      {{"Name", "/a", "/a"}, false, false, "Name /a", true},  // each counts once
+      {{"Name", "/r", "/a", "/r"}, true, false, "Name /r", true},
+      {{"/a", "Sans"}, false, false, "/a Sans", false},  // only at the end
+      {{"Sans", "/a/r"}, false, false, "Sans /a/r", false},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    std::vector<std::string> args = {"a.ttf", "c.ttf"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    ASSERT_EQ(Run(args), 0);
+    EXPECT_EQ(Shared.Interactive, c.interactive);
+    if (!c.interactive) {
+      EXPECT_EQ(Shared.NewFamily, c.newFamily);
+    }
+    EXPECT_EQ(Shared.RenameAll, c.renameAll);
+    // The existing b.ttf is asked about unless "/r" counted (no key: n).
+    args[1] = "b.ttf";
+    EXPECT_EQ(Run(args), c.reuse ? 0 : 1);
+    EXPECT_EQ(Row(5).empty(), c.reuse);
+  }
+}
+
 TEST_F(CommandLine, StarIsTheInputFileAsTyped) {
   ASSERT_EQ(Run({"a.ttf", "*"}, {'y'}), 0);
   EXPECT_EQ(Shared.OutFileName, "A.TTF");

@@ -394,8 +394,12 @@ TEST_P(ReuseAnswer, IsEchoedAfterThePromptBelowTheBanner) {
   const Screen& s = run.View();
   EXPECT_EQ(banner(s), "");
   EXPECT_EQ(s.Row(5), prompt + c.echo) << "only the answer is echoed";
-  EXPECT_EQ(s.Row(6), "") << s.Dump();
-  EXPECT_EQ(s.CursorPos().row, 6);
+  // After the write, the note on the Macintosh, ID 3 and ID 6 records.
+  const std::string note =
+      c.code == 0 ? "6 name records not changed still hold the old family; /a renames them too." : "";
+  EXPECT_EQ(s.Row(6), note) << s.Dump();
+  EXPECT_EQ(s.Row(7), "") << s.Dump();
+  EXPECT_EQ(s.CursorPos().row, c.code == 0 ? 7 : 6);
   EXPECT_EQ(s.CursorPos().col, 1);
   const std::string out = ReadFileBytes(dir.File("out.ttf"));
   if (c.code == 0) {

@@ -15,6 +15,39 @@
 namespace {
 
 bool IsReuseOption(const std::string& word) { return word == "/r" || word == "/R"; }
+bool IsAllNamesOption(const std::string& word) { return word == "/a" || word == "/A"; }
+
+struct TrailingOptions {
+  size_t words;  // the arguments before the options
+  bool reuse;
+  bool allNames;
+};
+
+// The option words at the end of the arguments, in either order, each counted
+// once; with `allowAll` false only "/r".
+TrailingOptions PeelOptions(const std::vector<std::string>& args, bool allowAll) {
+  TrailingOptions found = {args.size(), false, false};
+  while (found.words > 2) {
+    const std::string& word = args[found.words - 1];
+    if (!found.reuse && IsReuseOption(word)) {
+      found.reuse = true;
+    } else if (allowAll && !found.allNames && IsAllNamesOption(word)) {
+      found.allNames = true;
+    } else {
+      break;
+    }
+    --found.words;
+  }
+  return found;
+}
+
+// "/r" and "/a" at the end of three or more arguments. "/a" counts only with
+// a family-name word before it; otherwise it is that name, and a "/r" before
+// it is no longer last.
+TrailingOptions ReadTrailingOptions(const std::vector<std::string>& args) {
+  const TrailingOptions found = PeelOptions(args, true);
+  return found.allNames && found.words <= 2 ? PeelOptions(args, false) : found;
+}
 
 // The family name's words joined by single spaces, as on a command tail where
 // every run of characters up to the space separates words; a shell-quoted
@@ -131,11 +164,9 @@ void ParseArguments() {
   Shared.ChangeRequested = n > 1;
   if (!Shared.ChangeRequested) return;
 
-  bool forceReuse = false;
-  if (n > 2 && IsReuseOption(args[n - 1])) {
-    forceReuse = true;
-    --n;
-  }
+  const TrailingOptions options = ReadTrailingOptions(args);
+  const bool forceReuse = options.reuse;
+  n = options.words;
 
   if (n > 2) RefuseExpandedStar(args);
 
@@ -155,6 +186,7 @@ void ParseArguments() {
     return;
   }
   Shared.Interactive = false;
+  Shared.RenameAll = options.allNames;
 
   std::string s = ToShortString(NameToCp437(JoinNameWords(args, 2, n)));
   if (!StripQuotes(s, '\'')) {

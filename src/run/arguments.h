@@ -7,7 +7,7 @@
 
 // Reads Shared.Arguments; sets Shared.InFileName, InFilePath, OutFileName,
 // OutFilePath, ChangeRequested, Interactive, OutAttrSaved and, in automatic
-// mode, NewFamily. May end in the help pager or ErrorExit.
+// mode, NewFamily and RenameAll. May end in the help pager or ErrorExit.
 void ParseArguments();
 void UpperCase(std::string& s);
 

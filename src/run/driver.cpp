@@ -14,6 +14,7 @@ void PrepareFont() {
   LocateNamingTable();
   FindNameRecords();
   ObtainNewNames();
+  RenameFamilyRecords();
   RebuildStorage();
   RelocateTables();
   MoveTail();
@@ -32,6 +33,7 @@ void RunGlyphtag(const std::vector<std::string>& arguments) {
   ParseArguments();
   PrepareFont();
   WriteFont();
+  ReportFamilyRecords();
 
   CloseChannel(Channel::ScreenOut);
   SetTextAttr(Shared.SavedAttr);

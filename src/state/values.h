@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ struct RunValues {
   bool ChangeRequested = false;  // an output was named: not list mode
   bool Interactive = false;      // the editor supplies the names
   bool OutAttrSaved = false;     // the user agreed to reuse an existing output
+  bool RenameAll = false;        // "/a": the family's other records change too
 
   // Set by the command line (family) or the name stage and the editor: the
   // new names as 8-bit text.
@@ -46,6 +48,14 @@ struct NameSlot {
   uint16_t index = 0;
   uint16_t offset = 0;
   uint16_t length = 0;
+};
+
+// Records left holding the old family, by why.
+struct FamilyLeftCounts {
+  int nameId = 0;      // a name ID the family rule does not touch (styles, copyright ...)
+  int encoding = 0;    // an encoding glyphtag can't decode and encode again exactly
+  int characters = 0;  // the encoding lacks a character of the new family
+  int postScript = 0;  // no character of the new family may stand in a PostScript name
 };
 
 struct FontValues {
@@ -70,6 +80,15 @@ struct FontValues {
   std::string EncodedFamily;
   std::string EncodedStyle;
   std::string EncodedFull;
+
+  // Set by the name stage (the three records) and the family stage (with
+  // "/a", every record that names the family): a record's new string, by its
+  // index. The rebuild copies every other record's string as it is.
+  std::map<uint16_t, std::string> NewStrings;
+  // Set by the family stage: records that still hold the old family after the
+  // run, by why they were left; without "/a", how many "/a" would rename.
+  FamilyLeftCounts FamilyLeft;
+  int FamilyRenamable = 0;
 
   // Set by the rebuild.
   std::vector<uint8_t> NewStorage;  // every record's string, then the padding

@@ -73,4 +73,7 @@ void ObtainNewNames() {
   Font.EncodedFamily = EncodeNew(Shared.NewFamily, family);
   Font.EncodedStyle = EncodeNew(Shared.NewStyle, style);
   Font.EncodedFull = EncodeNew(Shared.NewFull, full);
+  Font.NewStrings = {{Font.FamilyRecord.index, Font.EncodedFamily},
+                     {Font.StyleRecord.index, Font.EncodedStyle},
+                     {Font.FullRecord.index, Font.EncodedFull}};
 }

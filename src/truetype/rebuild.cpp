@@ -10,11 +10,10 @@ namespace {
 
 constexpr int kNoMemoryForStorage = 203;
 
-const std::string* NewNameFor(int i) {
-  if (i == Font.FamilyRecord.index) return &Font.EncodedFamily;
-  if (i == Font.StyleRecord.index) return &Font.EncodedStyle;
-  if (i == Font.FullRecord.index) return &Font.EncodedFull;
-  return nullptr;
+// The record's new string, or nullptr when it keeps its own.
+const std::string* NewStringFor(int i) {
+  const auto found = Font.NewStrings.find(static_cast<uint16_t>(i));
+  return found == Font.NewStrings.end() ? nullptr : &found->second;
 }
 
 struct Extent {
@@ -74,11 +73,11 @@ void RebuildStorage() {
   std::vector<uint16_t> lengths(Font.NameCount);
   int64_t total = 0;
   for (int i = 0; i < Font.NameCount; ++i) {
-    const std::string* name = NewNameFor(i);
-    // A new name has at most 255 characters of 2 bytes.
-    const uint16_t length =
-        name != nullptr ? static_cast<uint16_t>(name->size()) : RecordField(i, kRecordLength);
-    lengths[static_cast<size_t>(i)] = length;
+    const std::string* name = NewStringFor(i);
+    // A renamed record may pass 65,535 bytes itself: the sum says so below.
+    const int64_t length = name != nullptr ? static_cast<int64_t>(name->size())
+                                           : int64_t{RecordField(i, kRecordLength)};
+    lengths[static_cast<size_t>(i)] = static_cast<uint16_t>(length);
     total += length;
   }
   const int64_t stringOffset = kNameHeaderSize + int64_t{kNameRecordSize} * Font.NameCount;
@@ -106,7 +105,7 @@ void RebuildStorage() {
   uint16_t p = 0;
   for (int i = 0; i < Font.NameCount; ++i) {
     const uint16_t length = lengths[static_cast<size_t>(i)];
-    if (const std::string* name = NewNameFor(i)) {
+    if (const std::string* name = NewStringFor(i)) {
       std::memcpy(Font.NewStorage.data() + p, name->data(), length);
     } else {
       const uint16_t offset = RecordField(i, kRecordStringOffset);

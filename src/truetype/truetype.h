@@ -21,6 +21,7 @@ constexpr int32_t kStringOffsetField = 4;
 constexpr int32_t kNameHeaderSize = 6;
 constexpr int32_t kNameRecordSize = 12;
 constexpr int32_t kRecordPlatform = 0;
+constexpr int32_t kRecordEncoding = 2;
 constexpr int32_t kRecordLanguage = 4;
 constexpr int32_t kRecordNameId = 6;
 constexpr int32_t kRecordLength = 8;
@@ -76,11 +77,48 @@ ShortString DecodeName(const uint8_t* bytes, uint16_t length);
 std::string EncodeName(const ShortString& text);
 // Reads Font.StorageStart and the three records, Shared.ChangeRequested,
 // Interactive, NewFamily; sets Shared.NewFamily (editor), NewStyle, NewFull and
-// Font.EncodedFamily, EncodedStyle, EncodedFull.
+// Font.EncodedFamily, EncodedStyle, EncodedFull and their entries in NewStrings.
 void ObtainNewNames();
 
+// The whole family ("/a").
+// A name record's platform, encoding, language and name ID.
+struct NameKey {
+  uint16_t platform;
+  uint16_t encoding;
+  uint16_t language;
+  uint16_t nameId;
+};
+enum class FamilyFate {
+  Clear,           // the record does not hold the old family
+  Renamed,         // the new bytes are in `bytes`
+  KeptById,        // a name ID the rule leaves alone
+  KeptEncoding,    // an encoding glyphtag can't decode and encode again exactly
+  KeptCharacters,  // the encoding lacks a character of the new family
+  KeptPostScript,  // no character of the new family may stand in a PostScript name
+};
+struct FamilyRenaming {
+  FamilyFate fate;
+  std::string bytes;
+};
+// The family rule for one record: in IDs 1, 4, 16, 18 and 21 every occurrence
+// of the old family becomes the new one; in IDs 3 and 6 also its form without
+// spaces; ID 6 keeps to PostScript-name characters and 63 of them.
+FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
+                              const std::u16string& oldFamily, const std::u16string& newFamily);
+// Mac Roman text (the Macintosh platform's encoding 0) and back; false when
+// the text holds a character Mac Roman lacks.
+bool DecodeMacRoman(const std::string& bytes, std::u16string& text);
+bool EncodeMacRoman(const std::u16string& text, std::string& bytes);
+// Reads Shared.Interactive, RenameAll, NewFamily and every name record; with
+// "/a" adds the renamed records to Font.NewStrings; sets Font.FamilyLeft and
+// FamilyRenamable.
+void RenameFamilyRecords();
+// After the write: reads Shared.RenameAll, Font.FamilyLeft, FamilyRenamable;
+// one line on the screen about the records that still hold the old family.
+void ReportFamilyRecords();
+
 // Rebuild and relayout.
-// Reads the naming-table values and the encoded names; sets Font.NewStorage,
+// Reads the naming-table values and Font.NewStrings; sets Font.NewStorage,
 // NewStorageLength, NewNameLength, Padding and the records' lengths and offsets.
 void RebuildStorage();
 // Reads Font.NameOffset, NewNameLength, Padding, NextTableOffset; sets the
