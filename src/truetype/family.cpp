@@ -318,8 +318,8 @@ void ReportFamilyRecords() {
   std::string why;
   AddReason(why, left.nameId, "by name ID");
   AddReason(why, left.encoding, "by encoding");
-  AddReason(why, left.characters, "by a character the encoding lacks");
-  AddReason(why, left.postScript, "by the PostScript-name rules");
+  AddReason(why, left.characters, "by a missing character");
+  AddReason(why, left.postScript, "by PostScript rules");
   WriteLine(Channel::ScreenOut,
             Counted(total, "name record still holds", "name records still hold") +
                 " the old family: " + why + ".");

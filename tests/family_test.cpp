@@ -1,0 +1,292 @@
+// The whole family ("/a"): the rule record by record, Mac Roman, and runs
+// over fonts with the family in many records.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "font_fixture.h"
+#include "truetype/truetype.h"
+
+namespace {
+
+using fontgen::MacName;
+using fontgen::MsName;
+using fontgen::NameRecord;
+using fontgen::Utf16Be;
+
+const NameKey kMs = {3, 1, 0x0409, 0};
+const NameKey kMac = {1, 0, 0, 0};
+
+NameKey WithId(NameKey key, uint16_t nameId) {
+  key.nameId = nameId;
+  return key;
+}
+
+struct RuleCase {
+  const char* name;
+  NameKey key;
+  std::string bytes;
+  std::u16string oldFamily;
+  std::u16string newFamily;
+  FamilyFate fate;
+  std::string want;  // the new bytes, when renamed
+};
+
+TEST(FamilyRule, RecordByRecord) {
+  const std::u16string dv = u"DejaVu Serif";
+  const std::u16string eco = u"Eco Fam";
+  const std::vector<RuleCase> cases = {
+      {"family at the start", WithId(kMs, 1), Utf16Be("DejaVu Serif Condensed"), dv, eco,
+       FamilyFate::Renamed, Utf16Be("Eco Fam Condensed")},
+      {"the whole name", WithId(kMs, 16), Utf16Be("DejaVu Serif"), dv, eco, FamilyFate::Renamed,
+       Utf16Be("Eco Fam")},
+      {"in the middle and at the end, twice", WithId(kMs, 18), Utf16Be("A DejaVu Serif, DejaVu Serif"),
+       dv, eco, FamilyFate::Renamed, Utf16Be("A Eco Fam, Eco Fam")},
+      {"WWS family", WithId(kMs, 21), Utf16Be("DejaVu Serif Condensed"), dv, eco,
+       FamilyFate::Renamed, Utf16Be("Eco Fam Condensed")},
+      {"absent", WithId(kMs, 4), Utf16Be("Liberation Sans Bold"), dv, eco, FamilyFate::Clear, ""},
+      {"case counts", WithId(kMs, 4), Utf16Be("DEJAVU SERIF Bold"), dv, eco, FamilyFate::Clear, ""},
+      {"no-space form in ID 1 stays", WithId(kMs, 1), Utf16Be("DejaVuSerif"), dv, eco,
+       FamilyFate::Clear, ""},
+      {"ID 3, both forms", WithId(kMs, 3), Utf16Be("DejaVu Serif Bold;DejaVuSerif-Bold"), dv, eco,
+       FamilyFate::Renamed, Utf16Be("Eco Fam Bold;EcoFam-Bold")},
+      {"ID 6 without spaces", WithId(kMs, 6), Utf16Be("DejaVuSerifCondensed-Bold"), dv, eco,
+       FamilyFate::Renamed, Utf16Be("EcoFamCondensed-Bold")},
+      {"ID 6 with the spaced form", WithId(kMs, 6), Utf16Be("DejaVu Serif-Bold"), dv, eco,
+       FamilyFate::Renamed, Utf16Be("EcoFam-Bold")},
+      {"ID 6 keeps to PostScript characters", WithId(kMs, 6), Utf16Be("DejaVuSerif-Bold"), dv,
+       u"Eco (Fam) [1]/{2}<3>%\u00e9!", FamilyFate::Renamed, Utf16Be("EcoFam123!-Bold")},
+      {"ID 6 at most 63 characters", WithId(kMs, 6), Utf16Be("DejaVuSerif-Bold"), dv,
+       std::u16string(70, u'L'), FamilyFate::Renamed, Utf16Be(std::string(63, 'L'))},
+      {"ID 6 without any PostScript character of the new family", WithId(kMs, 6),
+       Utf16Be("DejaVuSerif-Bold"), dv, u"\u00c4\u00d6 \u00dc", FamilyFate::KeptPostScript, ""},
+      {"ID 3 keeps other characters", WithId(kMs, 3), Utf16Be("DejaVuSerif"), dv, u"\u00c4 B",
+       FamilyFate::Renamed, Utf16Be(u"\u00c4B")},
+      {"a new family holding the old one is not replaced again", WithId(kMs, 4),
+       Utf16Be("Sans Sans"), u"Sans", u"Sans Pro", FamilyFate::Renamed, Utf16Be("Sans Pro Sans Pro")},
+      {"empty old family", WithId(kMs, 1), Utf16Be("Sans"), u"", eco, FamilyFate::Clear, ""},
+      {"a style holding the family", WithId(kMs, 2), Utf16Be("DejaVu Serif Bold"), dv, eco,
+       FamilyFate::KeptById, ""},
+      {"typographic subfamily", WithId(kMs, 17), Utf16Be("DejaVu Serif Bold"), dv, eco,
+       FamilyFate::KeptById, ""},
+      {"copyright", WithId(kMs, 0), Utf16Be("(c) DejaVu Serif"), dv, eco, FamilyFate::KeptById, ""},
+      {"other language", {3, 1, 0x0407, 4}, Utf16Be("DejaVu Serif Fett"), dv, eco,
+       FamilyFate::Renamed, Utf16Be("Eco Fam Fett")},
+      {"Symbol encoding", {3, 0, 0x0409, 1}, Utf16Be("DejaVu Serif"), dv, eco, FamilyFate::Renamed,
+       Utf16Be("Eco Fam")},
+      {"Unicode platform", {0, 3, 0, 4}, Utf16Be("DejaVu Serif Bold"), dv, eco, FamilyFate::Renamed,
+       Utf16Be("Eco Fam Bold")},
+      {"Mac Roman", WithId(kMac, 4), "DejaVu Serif Bold", dv, eco, FamilyFate::Renamed,
+       "Eco Fam Bold"},
+      {"Mac Roman letters both ways", WithId(kMac, 1), "Caf\x8e Cr\x8fme", u"Caf\u00e9", u"Z\u00fcrich",
+       FamilyFate::Renamed, "Z\x9frich Cr\x8fme"},
+      {"Mac Roman lacks a character of the new family", WithId(kMac, 1), "DejaVu Serif", dv,
+       u"Eco \u2554", FamilyFate::KeptCharacters, ""},
+      {"the same family in UTF-16", WithId(kMs, 1), Utf16Be("DejaVu Serif"), dv, u"Eco \u2554",
+       FamilyFate::Renamed, Utf16Be(u"Eco \u2554")},
+      {"Mac ID 6 from a new family with accents", WithId(kMac, 6), "DejaVuSerif-Bold", dv,
+       u"Caf\u00e9 Cr\u00e8me", FamilyFate::Renamed, "CafCrme-Bold"},
+      {"Macintosh Icelandic is not Mac Roman", {1, 0, 15, 1}, "DejaVu Serif", dv, eco,
+       FamilyFate::KeptEncoding, ""},
+      {"Macintosh Japanese", {1, 1, 11, 4}, "DejaVu Serif Bold", dv, eco, FamilyFate::KeptEncoding,
+       ""},
+      {"Microsoft Shift JIS", {3, 2, 0x0411, 4}, Utf16Be("DejaVu Serif Bold"), dv, eco,
+       FamilyFate::KeptEncoding, ""},
+      {"odd length", WithId(kMs, 4), Utf16Be("DejaVu Serif") + "x", dv, eco, FamilyFate::KeptEncoding,
+       ""},
+      {"ISO platform, no family", {2, 0, 0, 4}, "Liberation Sans", dv, eco, FamilyFate::Clear, ""},
+      {"another encoding's copyright", {1, 1, 11, 0}, "(c) DejaVu Serif", dv, eco,
+       FamilyFate::KeptById, ""},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FamilyRenaming got = RenameFamilyIn(c.key, c.bytes, c.oldFamily, c.newFamily);
+    EXPECT_EQ(got.fate, c.fate);
+    if (c.fate == FamilyFate::Renamed) {
+      EXPECT_EQ(got.bytes, c.want);
+    }
+  }
+}
+
+TEST(FamilyRule, MacRomanIsOneCharacterForEachByte) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::u16string text;
+  ASSERT_TRUE(DecodeMacRoman(all, text));
+  ASSERT_EQ(text.size(), 256u);
+  for (int b = 0; b < 0x80; ++b) EXPECT_EQ(text[size_t(b)], char16_t(b));
+  EXPECT_EQ(text[0x8E], u'\u00e9');
+  EXPECT_EQ(text[0xBD], u'\u03a9');
+  EXPECT_EQ(text[0xCA], u'\u00a0');
+  EXPECT_EQ(text[0xDB], u'\u20ac');
+  EXPECT_EQ(text[0xF0], u'\uf8ff');
+  EXPECT_EQ(text[0xFF], u'\u02c7');
+  std::string back;
+  ASSERT_TRUE(EncodeMacRoman(text, back));
+  EXPECT_EQ(back, all);
+  EXPECT_FALSE(EncodeMacRoman(u"\u2554", back));  // box drawing
+  EXPECT_FALSE(EncodeMacRoman(u"\u00a4", back));  // the sign the euro replaced
+}
+
+class WholeFamily : public FontRun {
+ protected:
+  // The run over in.ttf; the output's records.
+  std::vector<NameRecord> Rename(const std::string& font, const std::vector<std::string>& words) {
+    Write("in.ttf", font);
+    std::vector<std::string> args = {"in.ttf", "out.ttf"};
+    args.insert(args.end(), words.begin(), words.end());
+    EXPECT_EQ(Run(args), 0) << testing::PrintToString(Messages());
+    return fontgen::ReadNameTable(fontgen::TableData(Read("out.ttf"), "name"));
+  }
+};
+
+std::string Text(const NameRecord& r) {
+  if (r.platform == 1) return r.bytes;
+  std::string ascii;
+  for (size_t i = 1; i < r.bytes.size(); i += 2) ascii += r.bytes[i];
+  return ascii;
+}
+
+// The Microsoft US English records' texts by name ID.
+std::map<uint16_t, std::string> UsEnglish(const std::vector<NameRecord>& records) {
+  std::map<uint16_t, std::string> texts;
+  for (const NameRecord& r : records) {
+    if (r.platform == 3 && r.language == 0x0409) texts[r.nameId] = Text(r);
+  }
+  return texts;
+}
+
+// DejaVu Serif Condensed Bold in small: typographic names, Mac and Microsoft.
+std::string CondensedBold() {
+  fontgen::FontRecipe r;
+  r.family = "Dawn Serif Condensed";
+  r.style = fontgen::Style::Bold;
+  r.standardNames = true;
+  for (const auto& make : {MacName, MsName}) {
+    r.extraNames.push_back(make(16, "Dawn Serif"));
+    r.extraNames.push_back(make(17, "Condensed Bold"));
+  }
+  // PostScriptName() of the recipe drops the spaces: DawnSerifCondensed-Bold.
+  return fontgen::BuildFont(r);
+}
+
+TEST_F(WholeFamily, EveryRecordNamingTheFamilyAndTheNoteWithout) {
+  const std::string font = CondensedBold();
+  const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(font, "name"));
+  const std::vector<NameRecord> after = Rename(font, {"Eco", "Fam", "/a", "/r"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{});  // nothing left
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    const NameRecord& r = after[i];
+    SCOPED_TRACE(std::to_string(r.platform) + " " + std::to_string(r.nameId));
+    const std::string text = Text(r);
+    switch (r.nameId) {
+      case 1: EXPECT_EQ(text, "Eco Fam Condensed"); break;
+      case 3: EXPECT_EQ(text, "1.000;NONE;EcoFamCondensed-Bold"); break;
+      case 4: EXPECT_EQ(text, "Eco Fam Condensed Bold"); break;
+      case 6: EXPECT_EQ(text, "EcoFamCondensed-Bold"); break;
+      case 16: EXPECT_EQ(text, "Eco Fam"); break;
+      default: EXPECT_EQ(r.bytes, before[i].bytes);
+    }
+  }
+
+  // Without "/a": the three names only, and a note on the eight others.
+  const std::vector<NameRecord> plain = Rename(font, {"Eco", "Fam", "/r"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "8 name records not changed still hold the old family; /a renames them too."});
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const NameRecord& r = plain[i];
+    if (r.platform == 3 && (r.nameId == 1 || r.nameId == 4)) {
+      EXPECT_EQ(Text(r), r.nameId == 1 ? "Eco Fam" : "Eco Fam Bold");
+    } else {
+      EXPECT_EQ(r.bytes, before[i].bytes);
+    }
+  }
+}
+
+TEST_F(WholeFamily, FamilyAndFullNameWithoutTheOldFamilyGetWhatTheyGetWithout) {
+  fontgen::FontRecipe r;
+  r.family = "Orchard Text";
+  r.style = fontgen::Style::Italic;
+  r.fullName = "Orchard-Italic";  // no "Orchard Text" in it
+  r.extraNames = {MsName(16, "Orchard Text"), MsName(18, "Orchard Text Italic")};
+  std::map<uint16_t, std::string> names = UsEnglish(Rename(fontgen::BuildFont(r), {"Quince", "/a"}));
+  EXPECT_EQ(names[1], "Quince");
+  EXPECT_EQ(names[4], "Quince Italic");  // the derived full name
+  EXPECT_EQ(names[18], "Quince Italic");
+
+  // ID 1 "Orchard Text Light" in the family "Orchard Text": the rule's result.
+  r.family = "Orchard Text Light";
+  r.fullName = "";
+  names = UsEnglish(Rename(fontgen::BuildFont(r), {"Quince", "/a", "/r"}));
+  EXPECT_EQ(names[1], "Quince Light");
+  EXPECT_EQ(names[4], "Quince Light Italic");
+}
+
+TEST_F(WholeFamily, RecordsLeftAreCountedByWhy) {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.style = fontgen::Style::Bold;
+  r.standardNames = true;  // Mac and Microsoft 0 to 6
+  r.extraNames = {MsName(0, "Orchard is a test font"), MacName(0, "Orchard is a test font"),
+                  {1, 1, 11, 4, "Orchard Bold"},  // Macintosh Japanese
+                  {3, 1, 0x0407, 17, Utf16Be("Orchard Fett")}};
+  // The new family's box-drawing character: Mac Roman lacks it.
+  const std::vector<NameRecord> after = Rename(fontgen::BuildFont(r), {"Eco\xE2\x95\x94", "/r", "/A"});
+  // One line, wrapped at the 80 columns.
+  const std::vector<std::string> lines = Messages();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0] + lines[1],
+            "7 name records still hold the old family: 3 by name ID, 1 by encoding, 3 by a "
+            "missing character.");
+  for (const NameRecord& rec : after) {
+    SCOPED_TRACE(std::to_string(rec.platform) + " " + std::to_string(rec.nameId));
+    if (rec.platform == 3 && rec.language == 0x0409 && rec.nameId == 1) {
+      EXPECT_EQ(rec.bytes, Utf16Be(u"Eco\u2554"));
+    } else if (rec.platform == 1 && rec.nameId == 6) {
+      EXPECT_EQ(rec.bytes, "Eco-Bold");
+    }
+  }
+}
+
+TEST_F(WholeFamily, APostScriptNameWithoutAnyAllowedCharacterIsLeft) {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.standardNames = true;
+  const std::vector<NameRecord> after = Rename(fontgen::BuildFont(r), {"\xC3\x84\xC3\x96", "/a"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "2 name records still hold the old family: 2 by PostScript rules."});
+  for (const NameRecord& rec : after) {
+    SCOPED_TRACE(std::to_string(rec.platform) + " " + std::to_string(rec.nameId));
+    if (rec.platform == 1 && rec.nameId == 1) {
+      EXPECT_EQ(rec.bytes, "\x80\x85");  // Mac Roman has both letters
+    } else if (rec.nameId == 6) {
+      EXPECT_EQ(Text(rec), "Orchard-Regular");
+    }
+  }
+}
+
+TEST_F(WholeFamily, ANamingTableTooLargeIsRefusedAndNothingWritten) {
+  // 4,000 copies of the family in one record, each growing by 24 bytes.
+  fontgen::FontRecipe r;
+  r.family = "O";
+  r.extraNames = {MsName(18, std::string(4000, 'O'))};
+  Write("in.ttf", fontgen::BuildFont(r));
+  EXPECT_EQ(Run({"in.ttf", "out.ttf", "Thirteen Let", "/a"}), 1);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Unable to process IN.TTF.",
+                            "The new names would make the naming table larger than 65,535 bytes."}));
+  EXPECT_FALSE(Exists("out.ttf"));
+  // The same without "/a" renames.
+  EXPECT_EQ(Run({"in.ttf", "out.ttf", "Thirteen Let"}), 0);
+}
+
+TEST_F(WholeFamily, SameFamilyAgainChangesNothing) {
+  Write("in.ttf", CondensedBold());
+  ASSERT_EQ(Run({"in.ttf", "once.ttf", "Eco", "Fam", "/a"}), 0);
+  ASSERT_EQ(Run({"once.ttf", "twice.ttf", "Eco", "Fam", "/a"}), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  EXPECT_TRUE(Read("once.ttf") == Read("twice.ttf"));
+}
+
+}  // namespace
