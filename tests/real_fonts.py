@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Lists and renames every real font of the Debian font packages with the
-built glyphtag, and checks each result with readers of its own: fontTools,
-FreeType and the OpenType Sanitizer."""
+built glyphtag, without and with /a, and checks each result with readers of
+its own: fontTools, FreeType, the OpenType Sanitizer and fontconfig."""
 
 import concurrent.futures
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -14,7 +15,7 @@ import tempfile
 from fontTools.ttLib import TTFont
 
 GLYPHTAG, FT_NAMES = sys.argv[1], sys.argv[2]
-PACKAGES = ["fonts-dejavu-core", "fonts-liberation2", "fonts-noto-core"]
+PACKAGES = ["fonts-dejavu-core", "fonts-dejavu-extra", "fonts-liberation2", "fonts-noto-core"]
 LIMIT = 650000 - 765
 NEW_FAMILY = "Glyphtag Renamed"
 SELECTED = (1, 2, 4)
@@ -57,6 +58,114 @@ def selected_records(font):
     return chosen
 
 
+# ---------------------------------------------------------------------------
+# The family rule of /a, written out again here to check the program by.
+
+RULED = (1, 3, 4, 6, 16, 18, 21)
+MAC_ROMAN_VARIANTS = {15, 17, 18, 24, 25, 26, 27, 28, 36, 37, 38, 39, 40}
+PS_FORBIDDEN = set("[](){}<>/%")
+
+
+def text_codec(record):
+    """The codec of the records glyphtag rewrites, or None."""
+    p, e, l = record.platformID, record.platEncID, record.langID
+    if p == 0 or (p == 3 and e in (0, 1, 10)):
+        return "utf-16-be"
+    if p == 1 and e == 0 and l not in MAC_ROMAN_VARIANTS:
+        return "mac_roman"
+    return None
+
+
+def utf16_text(data):
+    return data[:len(data) & ~1].decode("utf-16-be", errors="surrogatepass")
+
+
+def old_family(names, chosen):
+    family = ""
+    for r in names:
+        if r.platformID == 3 and r.langID == 0x0409 and r.nameID == 16 and len(r.string) >= 2:
+            family = utf16_text(r.string)
+    return (family or utf16_text(names[chosen[1]].string))[:255]
+
+
+def replace_all(text, pairs):
+    out, i = [], 0
+    while i < len(text):
+        for old, new in pairs:
+            if old and text.startswith(old, i):
+                out.append(new)
+                i += len(old)
+                break
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def family_rule(record, old, new):
+    """(fate, new bytes) of one record: clear, renamed, id, encoding, characters, postscript."""
+    nid = record.nameID
+    joined = old.replace(" ", "") if nid in (3, 6) else ""
+    codec = text_codec(record)
+    data = record.string
+    if codec is None or (codec == "utf-16-be" and len(data) % 2):
+        held = False
+        for part in (old, joined):
+            if part:
+                held = held or part.encode("utf-16-be", errors="surrogatepass") in data
+                held = held or (part.isascii() and part.encode("ascii") in data)
+        if not held:
+            return "clear", None
+        return ("encoding" if nid in RULED else "id"), None
+    text = data.decode(codec, errors="surrogatepass")
+    if not ((old and old in text) or (joined and joined in text)):
+        return "clear", None
+    if nid not in RULED:
+        return "id", None
+    if nid == 6:
+        allowed = "".join(c for c in new if 0x20 < ord(c) < 0x7F and c not in PS_FORBIDDEN)
+        if not allowed:
+            return "postscript", None
+        text = replace_all(text, [(old, allowed), (joined, allowed)])[:63]
+    elif nid == 3:
+        text = replace_all(text, [(old, new), (joined, new.replace(" ", ""))])
+    else:
+        text = replace_all(text, [(old, new)])
+    try:
+        return "renamed", text.encode(codec, errors="surrogatepass")
+    except UnicodeEncodeError:
+        return "characters", None
+
+
+def left_line(left):
+    total = sum(left.values())
+    if total == 0:
+        return None
+    reasons = [("id", "by name ID"), ("encoding", "by encoding"),
+               ("characters", "by a missing character"), ("postscript", "by PostScript rules")]
+    why = ", ".join("%d %s" % (left[k], text) for k, text in reasons if left[k])
+    return "%d name record%s the old family: %s." % (
+        total, " still holds" if total == 1 else "s still hold", why)
+
+
+def note_line(count):
+    if count == 0:
+        return None
+    return "%d name record%s not changed still hold%s the old family; /a renames %s too." % (
+        count, "" if count == 1 else "s", "s" if count == 1 else "", "it" if count == 1 else "them")
+
+
+def screen_lines(stderr):
+    """What a run wrote to the screen after the banner."""
+    lines = stderr.decode("utf-8", errors="replace").replace("\r", "").split("\n")
+    return [line for line in lines[4:] if line]
+
+
+def fc_families(path):
+    result = subprocess.run(["fc-query", "-f", "%{family}\n", path], capture_output=True, text=True)
+    return None if result.returncode != 0 else result.stdout.strip().split(",")
+
+
 def font_files():
     files = []
     for package in PACKAGES:
@@ -78,6 +187,48 @@ def ots_accepts(path):
 def run(args, cwd):
     return subprocess.run([GLYPHTAG] + args, cwd=cwd, capture_output=True,
                           stdin=subprocess.DEVNULL)
+
+
+def read_back(original, out, problems):
+    """The output as fontTools reads it (None when it refuses it), checked for
+    its sums, unchanged tables and records, FreeType and the OpenType
+    Sanitizer; the FreeType names of platform 3 / US English by name ID."""
+    data = open(out, "rb").read()
+    if word_sum(data) != 0xB1B0AFBA:
+        problems.append("whole-font sum %08x" % word_sum(data))
+    try:
+        result = TTFont(out, checkChecksums=2)
+        result.ensureDecompiled()
+    except Exception as e:  # noqa: BLE001 - any refusal is the finding
+        problems.append("fontTools refuses the output: %s" % e)
+        return None, {}
+    names, new_names = original["name"].names, result["name"].names
+    if len(new_names) != len(names):
+        problems.append("record count changed")
+    for i, (old, new) in enumerate(zip(names, new_names)):
+        if (old.platformID, old.platEncID, old.langID, old.nameID) != \
+                (new.platformID, new.platEncID, new.langID, new.nameID):
+            problems.append("record %d changed identity" % i)
+    for tag in original.reader.keys():
+        before, after = original.reader[tag], result.reader[tag]
+        if tag == "head":
+            before, after = before[:8] + before[12:], after[:8] + after[12:]
+        if tag != "name" and before != after:
+            problems.append("table %s changed" % tag)
+
+    seen = {}
+    ft = subprocess.run([FT_NAMES, out], capture_output=True, text=True)
+    if ft.returncode != 0:
+        problems.append("FreeType refuses the output")
+    else:
+        for line in ft.stdout.split("\n"):
+            if line:
+                p, _, lang, nid, hexbytes = line.split()
+                if p == "3" and int(lang) == 0x0409:
+                    seen[int(nid)] = bytes.fromhex(hexbytes).decode("utf-16-be", errors="replace")
+    if ots_accepts(original.reader.file.name) and not ots_accepts(out):
+        problems.append("ots-sanitize refuses the output")
+    return result, seen
 
 
 def check(path):
@@ -103,65 +254,107 @@ def check(path):
                 "Full font name:   " + expected[4], ""]
         if lines != want:
             problems.append("listing %r, expected %r" % (lines, want))
+        if screen_lines(listed.stderr):
+            problems.append("list mode wrote %r" % screen_lines(listed.stderr))
 
+        style = expected[2]
+        full = NEW_FAMILY if style in ("Regular", "Normal") else NEW_FAMILY + " " + style
+        new_text = {1: NEW_FAMILY, 4: full}
+        old = old_family(names, chosen)
+        fates = [family_rule(r, old, NEW_FAMILY) for r in names]
+        selected = {chosen[1], chosen[4]}
+        renamable = sum(1 for i, (fate, new) in enumerate(fates)
+                        if i not in selected and fate == "renamed" and new != names[i].string)
+
+        # Without /a: the three names, and the note on what /a would rename.
         out = os.path.join(work, "out.ttf")
         renamed = run([path, out, NEW_FAMILY, "/r"], work)
         if renamed.returncode != 0:
             return problems + ["rename exit %d: %r" % (renamed.returncode, renamed.stderr[-200:])]
-        data = open(out, "rb").read()
-        if word_sum(data) != 0xB1B0AFBA:
-            problems.append("whole-font sum %08x" % word_sum(data))
-        try:
-            result = TTFont(out, checkChecksums=2)
-            result.ensureDecompiled()
-        except Exception as e:  # noqa: BLE001 - any refusal is the finding
-            return problems + ["fontTools refuses the output: %s" % e]
-
-        style = expected[2]
-        full = NEW_FAMILY if style in ("Regular", "Normal") else NEW_FAMILY + " " + style
-        new_text = {1: NEW_FAMILY, 2: None, 4: full}
-        new_names = result["name"].names
-        if len(new_names) != len(names):
-            problems.append("record count changed")
-        for i, (old, new) in enumerate(zip(names, new_names)):
-            key = (old.platformID, old.platEncID, old.langID, old.nameID)
-            if key != (new.platformID, new.platEncID, new.langID, new.nameID):
-                problems.append("record %d changed identity" % i)
-            nid = old.nameID
-            if chosen.get(nid) == i and new_text.get(nid) is not None:
-                if new.string != new_text[nid].encode("utf-16-be"):
-                    problems.append("name %d is %r" % (nid, new.string))
-            elif new.string != old.string:
-                problems.append("record %d (%r) changed" % (i, key))
-
-        for tag in original.reader.keys():
-            before, after = original.reader[tag], result.reader[tag]
-            if tag == "head":
-                before, after = before[:8] + before[12:], after[:8] + after[12:]
-            if tag != "name" and before != after:
-                problems.append("table %s changed" % tag)
-
-        ft = subprocess.run([FT_NAMES, out], capture_output=True, text=True)
-        if ft.returncode != 0:
-            problems.append("FreeType refuses the output")
-        else:
-            seen = {}
-            for line in ft.stdout.split("\n"):
-                if line:
-                    p, _, lang, nid, hexbytes = line.split()
-                    if p == "3" and int(lang) == 0x0409 and int(nid) in SELECTED:
-                        seen[int(nid)] = bytes.fromhex(hexbytes).decode("utf-16-be")
-            if seen.get(1) != NEW_FAMILY or seen.get(4) != full:
-                problems.append("FreeType reads %r" % seen)
-
-        if ots_accepts(path) and not ots_accepts(out):
-            problems.append("ots-sanitize refuses the output")
-
+        note = note_line(renamable)
+        if screen_lines(renamed.stderr) != ([note] if note else []):
+            problems.append("after the rename %r, expected %r" % (screen_lines(renamed.stderr), note))
+        result, seen = read_back(original, out, problems)
+        if result is None:
+            return problems
+        for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
+            nid = old_record.nameID
+            if chosen.get(nid) == i and nid in new_text:
+                if new_record.string != new_text[nid].encode("utf-16-be"):
+                    problems.append("name %d is %r" % (nid, new_record.string))
+            elif new_record.string != old_record.string:
+                problems.append("record %d (%d %d) changed" % (i, old_record.platformID, nid))
+        if seen.get(1) != NEW_FAMILY or seen.get(4) != full:
+            problems.append("FreeType reads %r" % seen)
         again = os.path.join(work, "again.ttf")
         if run([out, again, NEW_FAMILY, "/r"], work).returncode != 0 or \
-                open(again, "rb").read() != data:
+                open(again, "rb").read() != open(out, "rb").read():
             problems.append("renaming again is not byte-identical")
+
+        # With /a: the rule in every record, a line on what is left.
+        whole = os.path.join(work, "whole.ttf")
+        renamed = run([path, whole, NEW_FAMILY, "/a"], work)
+        if renamed.returncode != 0:
+            return problems + ["/a exit %d: %r" % (renamed.returncode, renamed.stderr[-200:])]
+        left = {"id": 0, "encoding": 0, "characters": 0, "postscript": 0}
+        for i, (fate, _) in enumerate(fates):
+            if i not in selected and fate in left:
+                left[fate] += 1
+        line = left_line(left)
+        if screen_lines(renamed.stderr) != ([line] if line else []):
+            problems.append("after /a %r, expected %r" % (screen_lines(renamed.stderr), line))
+        result, seen = read_back(original, whole, problems)
+        if result is None:
+            return problems
+        for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
+            fate, new = fates[i]
+            if i in selected and fate != "renamed":
+                new = new_text[old_record.nameID].encode("utf-16-be")
+            elif fate != "renamed":
+                new = old_record.string
+            if new_record.string != new:
+                problems.append("/a: record %d (%d %d %d) is %r, expected %r" % (
+                    i, old_record.platformID, old_record.langID, old_record.nameID,
+                    new_record.string[:80], new[:80]))
+        families = fc_families(whole)
+        if families is None:
+            problems.append("fc-query refuses the /a output")
+        elif not all(f.startswith(NEW_FAMILY) for f in families):
+            problems.append("fc-query lists the families %r" % families)
+        again = os.path.join(work, "whole-again.ttf")
+        if run([whole, again, NEW_FAMILY, "/a"], work).returncode != 0 or \
+                open(again, "rb").read() != open(whole, "rb").read():
+            problems.append("renaming again with /a is not byte-identical")
     return problems
+
+
+# Fonts with typographic (16/17) and Macintosh names, with Macintosh names
+# only, with ID 16 only, with neither: what fontconfig makes of them after
+# a rename with /a (family, full name, PostScript name).
+NAMED = [
+    ("dejavu/DejaVuSerifCondensed-Bold.ttf",
+     "Eco Fam,Eco Fam Condensed|Eco Fam Condensed Bold|EcoFamCondensed-Bold"),
+    ("dejavu/DejaVuSans-ExtraLight.ttf", "Eco Fam,Eco Fam Light|Eco Fam ExtraLight|EcoFam-ExtraLight"),
+    ("liberation2/LiberationSans-Bold.ttf", "Eco Fam|Eco Fam Bold|EcoFam-Bold"),
+    ("noto/NotoLoopedLao-Bold.ttf", "Eco Fam,Eco Fam Bold|Eco Fam Bold|EcoFam-Bold"),
+    ("noto/NotoSans-Regular.ttf", "Eco Fam|Eco Fam Regular|EcoFam-Regular"),
+]
+
+
+def check_named():
+    failed = 0
+    with tempfile.TemporaryDirectory() as work:
+        for name, want in NAMED:
+            path = os.path.join("/usr/share/fonts/truetype", name)
+            out = os.path.join(work, os.path.basename(name))
+            done = run([path, out, "Eco", "Fam", "/a"], work)
+            query = subprocess.run(["fc-query", "-f", "%{family}|%{fullname}|%{postscriptname}", out],
+                                   capture_output=True, text=True)
+            if done.returncode != 0 or query.stdout != want:
+                failed += 1
+                print("FAIL %s /a: exit %d, fontconfig reads %r, expected %r"
+                      % (path, done.returncode, query.stdout, want))
+    return failed
 
 
 def main():
@@ -178,7 +371,8 @@ def main():
                 for p in problems[:10]:
                     print("     %s" % p)
     print("%d fonts checked, %d failed" % (len(files), failed))
-    return 1 if failed else 0
+    named = check_named()
+    return 1 if failed or named else 0
 
 
 if __name__ == "__main__":

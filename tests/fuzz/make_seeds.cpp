@@ -47,6 +47,21 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
                   {3, 1, 0x0809, 1, Utf16Be(std::string("British"))}};
   add("extra-records", r);
 
+  // The whole family in many records and encodings; the fuzz target picks the
+  // family name and /a by the input's size, so the two sizes take both roads.
+  r = plain;
+  r.family = "Seed Serif Condensed";
+  r.standardNames = true;
+  r.extraNames = {MsName(16, "Seed Serif"), MacName(16, "Seed Serif"), MsName(18, "Seed Serif Bold"),
+                  MsName(21, "Seed Serif"), {0, 3, 0, 4, Utf16Be(std::string("Seed Serif Condensed"))},
+                  {1, 0, 15, 1, "Seed Serif \x8e"}, {1, 1, 11, 4, "Seed Serif"},
+                  {3, 1, 0x0409, 3, Utf16Be(std::string("SeedSerif-Seed Serif")) + "x"}};
+  r.namePlace = NamePlace::Middle;
+  r.totalSize = 1638;  // "Fuzzed Family", with /a
+  add("whole-family", r);
+  r.totalSize = 1642;  // the same name, without
+  add("whole-family-other-size", r);
+
   r = plain;
   r.namePlace = NamePlace::First;
   r.assemble.padLast = false;

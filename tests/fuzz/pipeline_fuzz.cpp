@@ -23,6 +23,43 @@ namespace {
   std::abort();
 }
 
+uint16_t Be16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>((static_cast<uint8_t>(s[at]) << 8) | static_cast<uint8_t>(s[at + 1]));
+}
+
+// The new strings are the three names, and with /a only records of the
+// family's name IDs in an encoding the program rewrites; a PostScript name
+// stays within 63 characters.
+void CheckNewStrings(const uint8_t* names, size_t length) {
+  const std::string table(reinterpret_cast<const char*>(names), length);
+  if (Font.NewStrings.count(Font.FamilyRecord.index) == 0 ||
+      Font.NewStrings.count(Font.StyleRecord.index) == 0 ||
+      Font.NewStrings.count(Font.FullRecord.index) == 0) {
+    Broken("a selected name has no new string");
+  }
+  if (Font.NewStrings.at(Font.StyleRecord.index) != Font.EncodedStyle) Broken("the style changed");
+  if (!Shared.RenameAll && Font.NewStrings.size() != 3) Broken("records renamed without /a");
+  for (const auto& [index, bytes] : Font.NewStrings) {
+    if (index >= Font.NameCount) Broken("a new string for no record");
+    if (index == Font.FamilyRecord.index || index == Font.StyleRecord.index ||
+        index == Font.FullRecord.index) {
+      continue;
+    }
+    const size_t rec = 6 + 12 * size_t(index);
+    if (rec + 12 > table.size()) Broken("a record outside the naming table");
+    const uint16_t platform = Be16(table, rec), encoding = Be16(table, rec + 2);
+    const uint16_t nameId = Be16(table, rec + 6);
+    const bool utf16 = platform == 0 || (platform == 3 && (encoding == 0 || encoding == 1 || encoding == 10));
+    if (!utf16 && !(platform == 1 && encoding == 0)) Broken("a record of another encoding renamed");
+    if (nameId != 1 && nameId != 3 && nameId != 4 && nameId != 6 && nameId != 16 && nameId != 18 &&
+        nameId != 21) {
+      Broken("a record of another name ID renamed");
+    }
+    if (utf16 && bytes.size() % 2 != 0) Broken("an odd UTF-16 string");
+    if (nameId == 6 && bytes.size() > (utf16 ? 126u : 63u)) Broken("a PostScript name past 63");
+  }
+}
+
 void CheckRebuiltFont(const std::string& in) {
   const int32_t size = Font.NewFontSize;
   if (size != Font.NewStorageStart + Font.NewStorageLength + Font.Padding + Font.TailLength) {
@@ -30,9 +67,8 @@ void CheckRebuiltFont(const std::string& in) {
   }
   std::string out(static_cast<size_t>(size), '\0');
   if (!ReadImageBytes(0, size, reinterpret_cast<uint8_t*>(out.data()))) Broken("size past the image");
-  const NewRecordStrings fresh = {{Font.FamilyRecord.index, Font.EncodedFamily},
-                                  {Font.StyleRecord.index, Font.EncodedStyle},
-                                  {Font.FullRecord.index, Font.EncodedFull}};
+  CheckNewStrings(ImageAt(Font.NameOffset), static_cast<size_t>(Font.NewNameLength));
+  const NewRecordStrings fresh(Font.NewStrings.begin(), Font.NewStrings.end());
   const std::string problem = RenamedFontProblem(in, out, fresh);
   if (!problem.empty()) Broken(problem.c_str());
 }
@@ -55,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Shared.InFilePath = "fuzz.ttf";
   Shared.ChangeRequested = true;
   Shared.NewFamily = kFamilies[size % 4];
+  Shared.RenameAll = (size / 4) % 2 == 1;
   try {
     PrepareFont();
   } catch (const ProcessEnded& e) {
