@@ -231,6 +231,25 @@ def read_back(original, out, problems):
     return result, seen
 
 
+def renamed_copy(original, out, words, line, problems):
+    """Renames the original into `out` with these words; checks the run's one
+    line on the screen (or none), the output as read back, and that renaming
+    the output again the same way gives the same bytes."""
+    work = os.path.dirname(out)
+    done = run([original.reader.file.name, out] + words, work)
+    if done.returncode != 0:
+        problems.append("%r: exit %d: %r" % (words, done.returncode, done.stderr[-200:]))
+        return None, {}
+    if screen_lines(done.stderr) != ([line] if line else []):
+        problems.append("%r: the screen says %r, expected %r" % (words, screen_lines(done.stderr), line))
+    result, seen = read_back(original, out, problems)
+    again = out + ".again"
+    if run([out, again] + words, work).returncode != 0 or \
+            open(again, "rb").read() != open(out, "rb").read():
+        problems.append("%r: renaming again is not byte-identical" % words)
+    return result, seen
+
+
 def check(path):
     """Problems found with one font, as a list of strings."""
     problems = []
@@ -267,14 +286,8 @@ def check(path):
                         if i not in selected and fate == "renamed" and new != names[i].string)
 
         # Without /a: the three names, and the note on what /a would rename.
-        out = os.path.join(work, "out.ttf")
-        renamed = run([path, out, NEW_FAMILY, "/r"], work)
-        if renamed.returncode != 0:
-            return problems + ["rename exit %d: %r" % (renamed.returncode, renamed.stderr[-200:])]
-        note = note_line(renamable)
-        if screen_lines(renamed.stderr) != ([note] if note else []):
-            problems.append("after the rename %r, expected %r" % (screen_lines(renamed.stderr), note))
-        result, seen = read_back(original, out, problems)
+        result, seen = renamed_copy(original, os.path.join(work, "out.ttf"), [NEW_FAMILY],
+                                    note_line(renamable), problems)
         if result is None:
             return problems
         for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
@@ -286,24 +299,14 @@ def check(path):
                 problems.append("record %d (%d %d) changed" % (i, old_record.platformID, nid))
         if seen.get(1) != NEW_FAMILY or seen.get(4) != full:
             problems.append("FreeType reads %r" % seen)
-        again = os.path.join(work, "again.ttf")
-        if run([out, again, NEW_FAMILY, "/r"], work).returncode != 0 or \
-                open(again, "rb").read() != open(out, "rb").read():
-            problems.append("renaming again is not byte-identical")
 
         # With /a: the rule in every record, a line on what is left.
-        whole = os.path.join(work, "whole.ttf")
-        renamed = run([path, whole, NEW_FAMILY, "/a"], work)
-        if renamed.returncode != 0:
-            return problems + ["/a exit %d: %r" % (renamed.returncode, renamed.stderr[-200:])]
         left = {"id": 0, "encoding": 0, "characters": 0, "postscript": 0}
         for i, (fate, _) in enumerate(fates):
             if i not in selected and fate in left:
                 left[fate] += 1
-        line = left_line(left)
-        if screen_lines(renamed.stderr) != ([line] if line else []):
-            problems.append("after /a %r, expected %r" % (screen_lines(renamed.stderr), line))
-        result, seen = read_back(original, whole, problems)
+        whole = os.path.join(work, "whole.ttf")
+        result, seen = renamed_copy(original, whole, [NEW_FAMILY, "/a"], left_line(left), problems)
         if result is None:
             return problems
         for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
@@ -316,15 +319,16 @@ def check(path):
                 problems.append("/a: record %d (%d %d %d) is %r, expected %r" % (
                     i, old_record.platformID, old_record.langID, old_record.nameID,
                     new_record.string[:80], new[:80]))
+        for nid in (1, 4):
+            fate, new = fates[chosen[nid]]
+            want = new.decode("utf-16-be") if fate == "renamed" else new_text[nid]
+            if seen.get(nid) != want:
+                problems.append("/a: FreeType reads name %d as %r, expected %r" % (nid, seen.get(nid), want))
         families = fc_families(whole)
         if families is None:
             problems.append("fc-query refuses the /a output")
         elif not all(f.startswith(NEW_FAMILY) for f in families):
             problems.append("fc-query lists the families %r" % families)
-        again = os.path.join(work, "whole-again.ttf")
-        if run([whole, again, NEW_FAMILY, "/a"], work).returncode != 0 or \
-                open(again, "rb").read() != open(whole, "rb").read():
-            problems.append("renaming again with /a is not byte-identical")
     return problems
 
 
