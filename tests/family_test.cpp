@@ -281,6 +281,22 @@ TEST_F(WholeFamily, ANamingTableTooLargeIsRefusedAndNothingWritten) {
   EXPECT_EQ(Run({"in.ttf", "out.ttf", "Thirteen Let"}), 0);
 }
 
+TEST_F(WholeFamily, TheEditorChangesTheThreeNamesOnlyAndNotesNothing) {
+  const std::string font = CondensedBold();
+  Write("in.ttf", font);
+  ASSERT_EQ(Run({"in.ttf", "out.ttf"}, JoinKeys({TypedKeys("Eco Fam\r"), kKeyF10})), 0);
+  EXPECT_EQ(Font.NewStrings.size(), 3u);
+  EXPECT_EQ(Font.FamilyRenamable, 0);
+  EXPECT_EQ(Font.FamilyLeft.nameId + Font.FamilyLeft.encoding + Font.FamilyLeft.characters, 0);
+  const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(font, "name"));
+  const std::vector<NameRecord> after = fontgen::ReadNameTable(fontgen::TableData(Read("out.ttf"), "name"));
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    const bool selected = after[i].platform == 3 && (after[i].nameId == 1 || after[i].nameId == 4);
+    EXPECT_EQ(after[i].bytes == before[i].bytes, !selected) << i;
+  }
+}
+
 TEST_F(WholeFamily, SameFamilyAgainChangesNothing) {
   Write("in.ttf", CondensedBold());
   ASSERT_EQ(Run({"in.ttf", "once.ttf", "Eco", "Fam", "/a"}), 0);
