@@ -73,9 +73,9 @@ struct Layout {
   size_t numTables = 0;
 };
 
-Layout MiddleFont() {
+Layout Locate(std::string font) {
   Layout l;
-  l.font = FontNamed("Orchard", fontgen::Style::Bold, fontgen::NamePlace::Middle);
+  l.font = std::move(font);
   const std::vector<fontgen::DirectoryEntry> dir = fontgen::ReadDirectory(l.font);
   l.numTables = dir.size();
   for (size_t i = 0; i < dir.size(); ++i) {
@@ -87,6 +87,20 @@ Layout MiddleFont() {
     }
   }
   return l;
+}
+
+Layout MiddleFont() {
+  return Locate(FontNamed("Orchard", fontgen::Style::Bold, fontgen::NamePlace::Middle));
+}
+
+// Format 1, with two language tags after its records.
+Layout TaggedFont() {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.extraNames = {{3, 1, 0x8000, 1, fontgen::Utf16Be(std::string("Tagged"))}};
+  r.nameOptions.langTags = {fontgen::Utf16Be(std::string("en")), fontgen::Utf16Be(std::string("fr"))};
+  r.namePlace = fontgen::NamePlace::Middle;
+  return Locate(fontgen::BuildFont(r));
 }
 
 TEST_F(Naming, DamagedFontsAreRefusedAndNothingIsWritten) {
@@ -171,6 +185,28 @@ TEST_F(Naming, DamagedFontsAreRefusedAndNothingIsWritten) {
   font = f;
   PutBe32(font, sound.nameEntry + 8, 0);
   add("naming table at offset 0", font, "Unable to locate the Naming Table.");
+  font = f;
+  PutBe16(font, sound.nameOffset, 2);
+  add("a format after 1", font, "The naming table has a format other than 0 or 1.");
+  {
+    const Layout tagged = TaggedFont();
+    const size_t tags = tagged.nameOffset + 6 + 12 * Be16(tagged.font, tagged.nameOffset + 2);
+    font = tagged.font;
+    PutBe16(font, tags, 65535);
+    add("language-tag count past the table", font,
+        "The name records run past the end of the naming table.");
+    font = tagged.font;
+    PutBe32(font, tagged.nameEntry + 12, static_cast<uint32_t>(tags + 1 - tagged.nameOffset));
+    add("table ending inside the language-tag count", font,
+        "The name records run past the end of the naming table.");
+    font = tagged.font;
+    PutBe32(font, tagged.nameEntry + 12, static_cast<uint32_t>(tags + 2 + 4 - tagged.nameOffset));
+    add("table ending inside the language-tag records", font,
+        "The name records run past the end of the naming table.");
+    font = tagged.font;
+    PutBe16(font, tags + 2 + 4 + 2, 65535);
+    add("language tag outside the file", font, "A name string lies outside the file.");
+  }
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

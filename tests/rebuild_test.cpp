@@ -152,6 +152,52 @@ TEST_F(Rebuild, StorageIsWrittenAfreshInRecordOrder) {
   EXPECT_EQ(NamesOf(out)[3].bytes, fontgen::Utf16Be(std::string("Orchard")));
 }
 
+// Format 1: the language tags that records of language 0x8000 and up name
+// keep their count and records right after the name records, and their
+// strings come along into the new storage.
+TEST_F(Rebuild, LanguageTagsOfFormatOneComeAlong) {
+  const std::vector<std::string> tags = {fontgen::Utf16Be(std::string("en-Latn")),
+                                         fontgen::Utf16Be(std::string("de-CH"))};
+  const std::vector<NameRecord> records = {
+      MsName(1, "Orchard"), MsName(2, "Bold"), MsName(4, "Orchard Bold"),
+      {3, 1, 0x8000, 1, fontgen::Utf16Be(std::string("Orchard Tagged"))},
+      {3, 1, 0x8001, 1, fontgen::Utf16Be(std::string("Obstgarten"))}};
+  struct Case {
+    const char* name;
+    std::vector<std::string> tags;
+    bool shareStrings;
+    fontgen::NamePlace place;
+  };
+  for (const Case& c : {Case{"two tags, table in the middle", tags, false, fontgen::NamePlace::Middle},
+                        Case{"two tags, table last", tags, false, fontgen::NamePlace::Last},
+                        Case{"a tag that shares a record's string",
+                             {tags[0], fontgen::Utf16Be(std::string("Bold"))}, true,
+                             fontgen::NamePlace::First},
+                        Case{"format 1 without tags", {}, false, fontgen::NamePlace::Middle}}) {
+    SCOPED_TRACE(c.name);
+    fontgen::FontRecipe r;
+    r.extraNames = records;
+    r.sortNames = false;
+    r.nameOptions.format1 = true;
+    r.nameOptions.langTags = c.tags;
+    r.nameOptions.shareStrings = c.shareStrings;
+    r.namePlace = c.place;
+    const std::string font = fontgen::BuildFont(r);
+    const std::string out = Rename(font, {"Zefirin Grove"});  // the checks of every rename
+    const std::string table = fontgen::TableData(out, "name");
+    const size_t count = Be16(table, 2);
+    EXPECT_EQ(Be16(table, 0), 1);
+    EXPECT_EQ(Be16(table, 6 + 12 * count), c.tags.size());
+    EXPECT_EQ(Be16(table, 4), 6 + 12 * count + 2 + 4 * c.tags.size());
+    EXPECT_EQ(fontgen::ReadLangTags(table), c.tags);
+    for (const NameRecord& n : NamesOf(out)) {
+      if (n.language == 0x8000) {
+        EXPECT_EQ(n.bytes, fontgen::Utf16Be(std::string("Orchard Tagged")));
+      }
+    }
+  }
+}
+
 TEST_F(Rebuild, EmptyFamilyGetsLengthZeroAtTheNextStringsOffset) {
   const std::string font = FontNamed("Orchard", fontgen::Style::Bold);
   const std::string out = Rename(font, {"'"});

@@ -68,6 +68,7 @@ struct FontValues {
   int32_t NameOffset = 0;
   int32_t NameLength = 0;
   uint16_t NameCount = 0;
+  uint16_t LangTagCount = 0;    // language tags of a format 1 table (0 for format 0)
   int32_t StorageStart = 0;     // image offset of the old string storage
   int32_t NewStorageStart = 0;  // where the rebuilt storage goes: after the records
   int32_t NextTableOffset = 0;  // the first table after the naming table

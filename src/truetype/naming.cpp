@@ -29,6 +29,14 @@ int32_t EntryAt(int i) { return kDirectoryOffset + kDirectoryEntrySize * i; }
 
 int32_t NameRecordAt(int i) { return Font.NameOffset + kNameHeaderSize + kNameRecordSize * i; }
 
+int StringCount() { return Font.NameCount + Font.LangTagCount; }
+
+int32_t StringLengthFieldAt(int i) {
+  if (i < Font.NameCount) return NameRecordAt(i) + kRecordLength;
+  return NameRecordAt(Font.NameCount) + kLangTagCountSize +
+         kLangTagRecordSize * (i - Font.NameCount);
+}
+
 bool EntryTagIs(int i, const char* tag) {
   uint8_t bytes[4];
   return ReadImageBytes(EntryAt(i), 4, bytes) && std::memcmp(bytes, tag, 4) == 0;
@@ -66,22 +74,36 @@ void LocateNamingTable() {
     RejectDamagedFont("The naming table lies outside the file.");
   }
 
+  // A later format may lay the table out otherwise: neither read nor rewritten.
+  if (FieldU16(Font.NameOffset) > kNameFormatTagged) {
+    RejectDamagedFont("The naming table has a format other than 0 or 1.");
+  }
+  const bool tagged = FieldU16(Font.NameOffset) == kNameFormatTagged;
   Font.NameCount = FieldU16(Font.NameOffset + kNameCountOffset);
   const uint16_t stringOffset = FieldU16(Font.NameOffset + kStringOffsetField);
   // Records outside the table's own length would be rewritten over whatever
-  // lies there, unseen by the overlap test above.
-  if (kNameHeaderSize + int64_t{kNameRecordSize} * Font.NameCount > Font.NameLength) {
+  // lies there, unseen by the overlap test above; the language-tag count and
+  // records of format 1 too.
+  const int64_t records = kNameHeaderSize + int64_t{kNameRecordSize} * Font.NameCount;
+  if (records + (tagged ? kLangTagCountSize : 0) > Font.NameLength) {
+    RejectDamagedFont("The name records run past the end of the naming table.");
+  }
+  Font.LangTagCount = tagged ? FieldU16(NameRecordAt(Font.NameCount)) : 0;
+  const int64_t tagRecords =
+      tagged ? kLangTagCountSize + int64_t{kLangTagRecordSize} * Font.LangTagCount : 0;
+  if (records + tagRecords > Font.NameLength) {
     RejectDamagedFont("The name records run past the end of the naming table.");
   }
   if (stringOffset > Font.NameLength) {
     RejectDamagedFont("The string storage of the naming table lies outside the table.");
   }
   Font.StorageStart = Font.NameOffset + stringOffset;
-  Font.NewStorageStart = NameRecordAt(Font.NameCount);
-  // Every record's string is copied into the rebuilt table, not just the three.
-  for (int i = 0; i < Font.NameCount; ++i) {
-    if (!InFont(int64_t{Font.StorageStart} + RecordField(i, kRecordStringOffset),
-                RecordField(i, kRecordLength))) {
+  Font.NewStorageStart = static_cast<int32_t>(Font.NameOffset + records + tagRecords);
+  // Every string is copied into the rebuilt table, not just the three names.
+  for (int i = 0; i < StringCount(); ++i) {
+    const int32_t field = StringLengthFieldAt(i);
+    if (!InFont(int64_t{Font.StorageStart} + FieldU16(field + kStringOffsetAfterLength),
+                FieldU16(field))) {
       RejectDamagedFont("A name string lies outside the file.");
     }
   }

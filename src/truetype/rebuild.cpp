@@ -10,8 +10,10 @@ namespace {
 
 constexpr int kNoMemoryForStorage = 203;
 
-// The record's new string, or nullptr when it keeps its own.
+// The record's new string, or nullptr when it keeps its own (as every
+// language tag does: they follow the records).
 const std::string* NewStringFor(int i) {
+  if (i >= Font.NameCount) return nullptr;
   const auto found = Font.NewStrings.find(static_cast<uint16_t>(i));
   return found == Font.NewStrings.end() ? nullptr : &found->second;
 }
@@ -68,19 +70,22 @@ void CheckRewrittenParts() {
 void RebuildStorage() {
   CheckRewrittenParts();
 
-  // Every record gets its own copy of its string, in record order: sized
-  // first, so that shared strings and long names fit.
-  std::vector<uint16_t> lengths(Font.NameCount);
+  // Every record gets its own copy of its string, in record order, and so
+  // does every language tag after them: sized first, so that shared strings
+  // and long names fit.
+  const int strings = StringCount();
+  std::vector<uint16_t> lengths(static_cast<size_t>(strings));
   int64_t total = 0;
-  for (int i = 0; i < Font.NameCount; ++i) {
+  for (int i = 0; i < strings; ++i) {
     const std::string* name = NewStringFor(i);
     // A renamed record may pass 65,535 bytes itself: the sum says so below.
     const int64_t length = name != nullptr ? static_cast<int64_t>(name->size())
-                                           : int64_t{RecordField(i, kRecordLength)};
+                                           : int64_t{FieldU16(StringLengthFieldAt(i))};
     lengths[static_cast<size_t>(i)] = static_cast<uint16_t>(length);
     total += length;
   }
-  const int64_t stringOffset = kNameHeaderSize + int64_t{kNameRecordSize} * Font.NameCount;
+  // The language-tag count and records stay right after the name records.
+  const int64_t stringOffset = Font.NewStorageStart - Font.NameOffset;
   if (stringOffset + total > 0xFFFF) {
     RejectDamagedFont("The new names would make the naming table larger than 65,535 bytes.");
   }
@@ -101,14 +106,14 @@ void RebuildStorage() {
   }
   // All strings are gathered before any record changes, so a record whose
   // string overlaps the records reads what was there.
-  std::vector<uint16_t> offsets(Font.NameCount);
+  std::vector<uint16_t> offsets(static_cast<size_t>(strings));
   uint16_t p = 0;
-  for (int i = 0; i < Font.NameCount; ++i) {
+  for (int i = 0; i < strings; ++i) {
     const uint16_t length = lengths[static_cast<size_t>(i)];
     if (const std::string* name = NewStringFor(i)) {
       std::memcpy(Font.NewStorage.data() + p, name->data(), length);
     } else {
-      const uint16_t offset = RecordField(i, kRecordStringOffset);
+      const uint16_t offset = FieldU16(StringLengthFieldAt(i) + kStringOffsetAfterLength);
       if (!ReadImageBytes(Font.StorageStart + offset, length, Font.NewStorage.data() + p)) {
         RejectDamagedFont("A name string lies outside the file.");
       }
@@ -117,9 +122,10 @@ void RebuildStorage() {
     p = static_cast<uint16_t>(p + length);
   }
   WriteU16(Font.NameOffset + kStringOffsetField, static_cast<uint16_t>(stringOffset));
-  for (int i = 0; i < Font.NameCount; ++i) {
-    WriteU16(NameRecordAt(i) + kRecordLength, lengths[static_cast<size_t>(i)]);
-    WriteU16(NameRecordAt(i) + kRecordStringOffset, offsets[static_cast<size_t>(i)]);
+  for (int i = 0; i < strings; ++i) {
+    const int32_t field = StringLengthFieldAt(i);
+    WriteU16(field, lengths[static_cast<size_t>(i)]);
+    WriteU16(field + kStringOffsetAfterLength, offsets[static_cast<size_t>(i)]);
   }
   Font.NewStorageLength = p;
   Font.NewNameLength = static_cast<uint32_t>(newNameLength);

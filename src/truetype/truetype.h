@@ -15,7 +15,9 @@ constexpr int32_t kEntryChecksum = 4;
 constexpr int32_t kEntryOffset = 8;
 constexpr int32_t kEntryLength = 12;
 
-// Naming table.
+// Naming table. Format 1 adds language tags: their count and records
+// follow the name records, their strings lie in the storage like the names'.
+constexpr uint16_t kNameFormatTagged = 1;  // the highest format there is
 constexpr int32_t kNameCountOffset = 2;
 constexpr int32_t kStringOffsetField = 4;
 constexpr int32_t kNameHeaderSize = 6;
@@ -26,6 +28,11 @@ constexpr int32_t kRecordLanguage = 4;
 constexpr int32_t kRecordNameId = 6;
 constexpr int32_t kRecordLength = 8;
 constexpr int32_t kRecordStringOffset = 10;
+constexpr int32_t kLangTagCountSize = 2;
+constexpr int32_t kLangTagRecordSize = 4;  // length, then offset
+// In a name record and a language-tag record alike the string's offset
+// follows its length.
+constexpr int32_t kStringOffsetAfterLength = kRecordStringOffset - kRecordLength;
 
 constexpr uint16_t kPlatformMicrosoft = 3;
 constexpr uint16_t kLanguageUsEnglish = 0x0409;
@@ -64,10 +71,16 @@ uint32_t EntryField(int i, int32_t field);
 // Where name record i begins (reads Font.NameOffset), and one of its fields.
 int32_t NameRecordAt(int i);
 uint16_t RecordField(int i, int32_t field);
+// The strings of the naming table: those of the name records, then the
+// language tags of format 1 (reads Font.NameOffset, NameCount, LangTagCount).
+int StringCount();
+// Where string i's length field is; its offset field follows it.
+int32_t StringLengthFieldAt(int i);
 
 // Naming table and records.
 // Reads Font.FontSize; sets Font.NumTables, NameEntryIndex, NameOffset,
-// NameLength, NameCount, StorageStart, NewStorageStart, NextTableOffset, TailLength.
+// NameLength, NameCount, LangTagCount, StorageStart, NewStorageStart,
+// NextTableOffset, TailLength.
 void LocateNamingTable();
 // Reads Font.NameCount, NameOffset; sets Font.FamilyRecord, StyleRecord, FullRecord.
 void FindNameRecords();

@@ -76,6 +76,23 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   r.namePlace = NamePlace::Middle;
   r.assemble.sortDirectory = false;
   add("unsorted", r);
+
+  // Format 1: language tags after the records, their strings in the storage.
+  r = plain;
+  r.standardNames = true;
+  r.extraNames = {{3, 1, 0x8000, 1, Utf16Be(std::string("Tagged"))},
+                  {3, 1, 0x8001, 4, Utf16Be(std::string("Tagged Full"))}};
+  r.nameOptions.langTags = {Utf16Be(std::string("en-Latn")), Utf16Be(std::string("de-CH"))};
+  r.namePlace = NamePlace::Middle;
+  add("format1-tags", r);
+  r.nameOptions.shareStrings = true;
+  r.nameOptions.langTags.push_back(Utf16Be(std::string("Tagged")));  // a record's string
+  r.nameOptions.gapBeforeStorage = 6;
+  r.namePlace = NamePlace::First;
+  add("format1-shared-gap", r);
+  r = plain;
+  r.nameOptions.format1 = true;  // no tags: a count of 0
+  add("format1-no-tags", r);
   return seeds;
 }
 

@@ -47,9 +47,28 @@ std::string NamingTableProblem(const std::string& in, const std::string& out, in
   if (Be32(out, EntryAt(entry) + 8) != Be32(in, EntryAt(entry) + 8)) return "the naming table moved";
   const uint16_t count = Be16(oldTable, 2);
   if (Be16(newTable, 2) != count) return "the record count changed";
-  if (Be16(newTable, 4) != 6 + 12 * count) return "the string storage does not follow the records";
+  // Format 1: the language-tag count and records right after the name records.
+  const uint16_t format = Be16(oldTable, 0);
+  if (Be16(newTable, 0) != format) return "the format changed";
+  const size_t tagsAt = 6 + 12 * size_t{count};
+  const uint16_t tags = format == 1 ? Be16(oldTable, tagsAt) : 0;
+  if (format == 1 && Be16(newTable, tagsAt) != tags) return "the language-tag count changed";
+  const size_t records = tagsAt + (format == 1 ? 2 + 4 * size_t{tags} : 0);
+  if (Be16(newTable, 4) != records) return "the string storage does not follow the records";
   const uint64_t oldStorage = Be32(in, EntryAt(entry) + 8) + uint64_t{Be16(oldTable, 4)};
   const size_t newStorage = Be16(newTable, 4);
+  for (size_t k = 0; k < tags; ++k) {
+    const size_t record = tagsAt + 2 + 4 * k;
+    const std::string which = "language tag " + std::to_string(k);
+    std::string want, got;
+    if (!Slice(in, oldStorage + Be16(oldTable, record + 2), Be16(oldTable, record), want)) {
+      return which + ": its old string is not in the input";
+    }
+    if (!Slice(newTable, newStorage + Be16(newTable, record + 2), Be16(newTable, record), got)) {
+      return which + ": its new string is outside the naming table";
+    }
+    if (got != want) return which + " holds the wrong string";
+  }
   for (int i = 0; i < count; ++i) {
     const size_t record = 6 + 12 * static_cast<size_t>(i);
     const std::string which = "name record " + std::to_string(i);

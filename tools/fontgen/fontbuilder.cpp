@@ -449,12 +449,15 @@ std::string TableData(std::string_view font, std::string_view tag) {
 
 std::string NameTable(const std::vector<NameRecord>& records, const NameTableOptions& opt) {
   const std::size_t n = records.size();
+  const bool format1 = opt.format1 || !opt.langTags.empty();
+  const std::size_t tagBytes = format1 ? 2 + 4 * opt.langTags.size() : 0;
   std::string storage;
   std::map<std::string, std::size_t> seen;
   std::string s;
-  U16(s, 0);
+  U16(s, opt.format ? *opt.format : format1 ? 1 : 0);
   U16(s, opt.count ? *opt.count : static_cast<long>(n));
-  U16(s, opt.stringOffset ? *opt.stringOffset : static_cast<long>(6 + 12 * n + opt.gapBeforeStorage));
+  U16(s, opt.stringOffset ? *opt.stringOffset
+                          : static_cast<long>(6 + 12 * n + tagBytes + opt.gapBeforeStorage));
   for (std::size_t i = 0; i < n; ++i) {
     const NameRecord& r = records[i];
     long offset;
@@ -472,8 +475,36 @@ std::string NameTable(const std::vector<NameRecord>& records, const NameTableOpt
     U16(s, l != opt.lengthOverride.end() ? l->second : static_cast<long>(r.bytes.size()));
     U16(s, offset);
   }
+  if (format1) {
+    U16(s, opt.langTagCount ? *opt.langTagCount : static_cast<long>(opt.langTags.size()));
+    for (const std::string& tag : opt.langTags) {
+      long offset;
+      if (auto same = seen.find(tag); opt.shareStrings && same != seen.end()) {
+        offset = static_cast<long>(same->second);
+      } else {
+        offset = static_cast<long>(storage.size());
+        seen.emplace(tag, storage.size());
+        storage += tag;
+      }
+      U16(s, static_cast<long>(tag.size()));
+      U16(s, offset);
+    }
+  }
   s.append(opt.gapBeforeStorage, '\0');
   return s + storage + opt.extraStorage;
+}
+
+std::vector<std::string> ReadLangTags(std::string_view t) {
+  if (Get16(t, 0) != 1) return {};
+  const std::size_t count = Get16(t, 2), storage = Get16(t, 4);
+  const std::size_t at = 6 + 12 * count;
+  std::vector<std::string> tags;
+  for (std::size_t i = 0, n = Get16(t, at); i < n; ++i) {
+    const std::size_t length = Get16(t, at + 2 + 4 * i), offset = storage + Get16(t, at + 4 + 4 * i);
+    if (offset > t.size() || t.size() - offset < length) throw std::runtime_error("language tag out of range");
+    tags.emplace_back(t.substr(offset, length));
+  }
+  return tags;
 }
 
 std::vector<NameRecord> ReadNameTable(std::string_view t) {

@@ -64,12 +64,22 @@ struct NameTableOptions {
   std::size_t gapBeforeStorage = 0;  // zero bytes between records and storage
   std::string extraStorage;          // unused bytes after the strings
   std::optional<std::uint16_t> count, stringOffset;  // written values, for damage
+  // Format 1: the language tags (UTF-16BE, such as Utf16Be("en-Latn")) that
+  // records with language IDs 0x8000 and up name, in order. Their count and
+  // records follow the name records; their strings follow the records'
+  // strings in the storage.
+  bool format1 = false;
+  std::vector<std::string> langTags;
+  std::optional<std::uint16_t> format, langTagCount;  // written values, for damage
 };
 
-// Format 0, records in the given order.
+// Format 0 (or 1 with language tags), records in the given order.
 std::string NameTable(const std::vector<NameRecord>& records, const NameTableOptions& opt = {});
 // Parses a format 0 or 1 naming table (throws std::runtime_error on bad bounds).
 std::vector<NameRecord> ReadNameTable(std::string_view table);
+// The language tags of a format 1 naming table (none for format 0); throws
+// std::runtime_error on bad bounds.
+std::vector<std::string> ReadLangTags(std::string_view table);
 
 std::string Utf16Be(std::u16string_view text);
 std::string Utf16Be(std::string_view utf8);  // ASCII or UTF-8
