@@ -301,6 +301,59 @@ TEST(Faults, ClosedStandardOutput) {
   EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "out.ttf"}));
 }
 
+// A 628 KB font whose directory lists 39,000 entries, all but its own ten
+// tables tagged head and pointing at head; with `straddle` the last one
+// starts 4 bytes into head instead.
+std::string ManyHeadsFont(bool straddle) {
+  std::vector<fontgen::SfntTable> tables = fontgen::BasicFontTables();
+  tables.push_back({"name", fontgen::NameTable(fontgen::StandardNames("Orchard", "Bold"))});
+  const std::string base = fontgen::AssembleSfnt(tables);
+  const std::vector<fontgen::DirectoryEntry> dir = fontgen::ReadDirectory(base);
+  constexpr size_t kEntries = 39000;
+  const uint32_t shift = static_cast<uint32_t>(16 * (kEntries - dir.size()));
+  std::string font = base.substr(0, 12);
+  PutBe16(font, 4, kEntries);
+  auto entry = [&font](const std::string& tag, uint32_t offset, uint32_t length) {
+    std::string e = tag + std::string(12, '\0');
+    PutBe32(e, 8, offset);
+    PutBe32(e, 12, length);
+    font += e;
+  };
+  fontgen::DirectoryEntry head{};
+  for (const fontgen::DirectoryEntry& e : dir) {
+    entry(e.tag, e.offset + shift, e.length);
+    if (e.tag == "head") head = e;
+  }
+  for (size_t i = dir.size(); i < kEntries; ++i) {
+    const bool last = i + 1 == kEntries;
+    entry("head", head.offset + shift + (straddle && last ? 4 : 0), straddle && last ? 20 : head.length);
+  }
+  return font + base.substr(12 + 16 * dir.size());
+}
+
+// Checking so many entries against each other must not take the time of
+// their square (no test of speed: the run must just end, and it once took
+// 21 seconds of CPU).
+TEST(Faults, DirectoryOfThirtyNineThousandHeadEntries) {
+  for (const bool straddle : {false, true}) {
+    SCOPED_TRACE(straddle ? "one entry over head's bytes" : "duplicates of head");
+    TempDir dir;
+    const std::string font = ManyHeadsFont(straddle);
+    ASSERT_GT(font.size(), 620000u);
+    ASSERT_LE(font.size(), 649235u);
+    dir.Write("many.ttf", font);
+    const BatchResult renamed = RunWithoutTerminal({"many.ttf", "out.ttf", "Zefirin"}, dir.Path());
+    EXPECT_EQ(renamed.status, Exited(straddle ? 1 : 0)) << Describe(renamed.status);
+    if (straddle) {
+      EXPECT_NE(renamed.err.find("The head table overlaps another table.\r\n"), std::string::npos);
+      EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"many.ttf"});
+    } else {
+      const BatchResult listed = RunWithoutTerminal({"out.ttf"}, dir.Path());
+      EXPECT_NE(listed.out.find("Font family name: Zefirin\r\n"), std::string::npos);
+    }
+  }
+}
+
 TEST(Faults, ReadOnlyFileSystem) {
   TempDir dir;
   dir.Write("in.ttf", BigFont());

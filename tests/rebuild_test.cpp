@@ -198,6 +198,76 @@ TEST_F(Rebuild, LanguageTagsOfFormatOneComeAlong) {
   }
 }
 
+// Each head entry has its adjustment cleared: only an entry for the same
+// bytes may share them.
+TEST_F(Rebuild, HeadEntriesShareBytesOnlyWithTheirDuplicates) {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.extraTables = {{"aaaa", std::string(64, 'a')}};
+  const std::string base = fontgen::BuildFont(r);
+  const std::vector<DirectoryEntry> dir = fontgen::ReadDirectory(base);
+  size_t extra = 0;
+  for (size_t i = 0; i < dir.size(); ++i) {
+    if (dir[i].tag == "aaaa") extra = 12 + 16 * i;
+  }
+  const DirectoryEntry head = Entry(dir, "head");
+  const DirectoryEntry cmap = Entry(dir, "cmap");
+  struct Case {
+    const char* name;
+    uint32_t offset, length;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"a duplicate entry", head.offset, head.length, true},
+      {"a shorter duplicate at the same offset", head.offset, 20, true},
+      {"a longer one at the same offset, into the next table", head.offset, head.length + 64, false},
+      {"one inside head at another offset", head.offset + 4, 20, false},
+      {"one over cmap", cmap.offset, 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string font = base;
+    font.replace(extra, 4, "head");
+    PutBe32(font, extra + 8, c.offset);
+    PutBe32(font, extra + 12, c.length);
+    if (c.accepted) {
+      Rename(font, {"Zefirin"});
+    } else {
+      Write("in.ttf", font);
+      EXPECT_EQ(Run({"in.ttf", "refused.ttf", "Zefirin"}), 1);
+      EXPECT_EQ(Messages(), (std::vector<std::string>{"Unable to process IN.TTF.",
+                                                      "The head table overlaps another table."}));
+      EXPECT_FALSE(Exists("refused.ttf"));
+    }
+  }
+}
+
+TEST_F(Rebuild, InterruptIsActedOnInTheDirectoryChecks) {
+  Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
+  StartMemoryConsole(0x07, {});
+  Shared = RunValues();
+  Font = FontValues();
+  ReleaseImage();
+  Shared.InFilePath = "in.ttf";
+  Shared.InFileName = "IN.TTF";
+  Shared.ChangeRequested = true;
+  Shared.NewFamily = "Zefirin";
+  LoadFont();
+  CheckRequiredTables();
+  LocateNamingTable();
+  FindNameRecords();
+  ObtainNewNames();
+  RaiseInterrupt();
+  int code = 0;
+  try {
+    RebuildStorage();
+  } catch (const ProcessEnded& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 255);
+  EXPECT_TRUE(Font.NewStorage.empty()) << "nothing rebuilt";
+}
+
 TEST_F(Rebuild, EmptyFamilyGetsLengthZeroAtTheNextStringsOffset) {
   const std::string font = FontNamed("Orchard", fontgen::Style::Bold);
   const std::string out = Rename(font, {"'"});

@@ -8,6 +8,7 @@ void ComputeTableChecksums() {
   // The stale bytes left behind a shrunken font must not count as padding.
   FillImage(Font.NewFontSize, ImageCapacity() - Font.NewFontSize, 0);
   for (int i = 0; i < Font.NumTables; ++i) {
+    ActOnInterrupt();  // a directory may list tens of thousands of tables
     const auto start = static_cast<int32_t>(EntryField(i, kEntryOffset));
     if (EntryTagIs(i, "head")) {
       Font.HeadTable = start;

@@ -1,9 +1,11 @@
 // Rebuilding the naming table in place and moving the tables after it.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "image/image.h"
+#include "platform/console.h"
 #include "truetype/truetype.h"
 
 namespace {
@@ -32,6 +34,49 @@ bool Overlap(const Extent& a, const Extent& b) {
   return a.offset < a.end && b.offset < b.end && a.offset < b.end && b.offset < a.end;
 }
 
+bool ByOffset(const Extent& a, const Extent& b) { return a.offset < b.offset; }
+bool StartsBefore(const Extent& e, int64_t at) { return e.offset < at; }
+
+// Every head entry has its adjustment cleared, so none may share bytes with
+// another table, but for a duplicate entry for the very same bytes. The
+// extents are sorted once: a directory may list tens of thousands of tables.
+void CheckHeadsKeepClear() {
+  std::vector<Extent> heads;   // head entries
+  std::vector<Extent> others;  // every other table that has bytes
+  for (int i = 0; i < Font.NumTables; ++i) {
+    ActOnInterrupt();
+    const Extent table = EntryExtent(i);
+    if (table.offset < table.end) (EntryTagIs(i, "head") ? heads : others).push_back(table);
+  }
+  std::sort(heads.begin(), heads.end(), ByOffset);
+  std::sort(others.begin(), others.end(), ByOffset);
+  // Entries at one offset are one head; its extent is their longest.
+  std::vector<Extent> merged;
+  for (const Extent& h : heads) {
+    if (!merged.empty() && merged.back().offset == h.offset) {
+      merged.back().end = std::max(merged.back().end, h.end);
+    } else {
+      merged.push_back(h);
+    }
+  }
+  // The furthest end among the other tables up to each one.
+  std::vector<int64_t> reach(others.size());
+  for (size_t k = 0; k < others.size(); ++k) {
+    reach[k] = k == 0 ? others[k].end : std::max(reach[k - 1], others[k].end);
+  }
+  for (size_t k = 0; k < merged.size(); ++k) {
+    ActOnInterrupt();
+    const Extent& head = merged[k];
+    // In offset order, a head that runs into a later one runs into the next.
+    const bool overHead = k + 1 < merged.size() && merged[k + 1].offset < head.end;
+    // Of the tables that start before this head ends, one reaches into it.
+    const size_t before = static_cast<size_t>(
+        std::lower_bound(others.begin(), others.end(), head.end, StartsBefore) - others.begin());
+    const bool overOther = before > 0 && reach[before - 1] > head.offset;
+    if (overHead || overOther) RejectDamagedFont("The head table overlaps another table.");
+  }
+}
+
 // The rebuild rewrites the directory, the naming table and head's adjustment;
 // a table sharing their bytes would come out changed.
 void CheckRewrittenParts() {
@@ -54,15 +99,8 @@ void CheckRewrittenParts() {
     if (i != Font.NameEntryIndex && Overlap(table, name)) {
       RejectDamagedFont("The naming table overlaps another table.");
     }
-    if (!EntryTagIs(i, "head")) continue;
-    // Only a duplicate entry for the very same bytes may share a head's.
-    for (int k = 0; k < Font.NumTables; ++k) {
-      const Extent other = EntryExtent(k);
-      if (k != i && Overlap(table, other) && !(EntryTagIs(k, "head") && other.offset == table.offset)) {
-        RejectDamagedFont("The head table overlaps another table.");
-      }
-    }
   }
+  CheckHeadsKeepClear();
 }
 
 }  // namespace
