@@ -2,23 +2,40 @@
 #include "console/editor.h"
 
 #include <string>
+#include <vector>
 
 #include "console/banner.h"
+#include "console/fullscreen.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "state/values.h"
 
 namespace {
 
+// The empty row between the instructions and the new names: a terminal of
+// 24 rows goes without it, so the last instruction line (F3) stays in view.
+constexpr int kDroppedRow = 14;
+
 const std::string kBlankField(kFieldWidth, ' ');
+const LeaveKey kEditorLeave = {true, kScanF3, "F3", "leave without writing"};
 
 struct EditorState {
-  int row = kFamilyRow;
-  ShortString current;
-  int previousRow = kFamilyRow;
-  ShortString previousValue;
-  bool moved = false;
+  ShortString found[3];  // the family, style and full names found in the font
+  int row = kFamilyRow;  // layout row of the highlighted field
+  ShortString current;   // the value shown in the highlighted field
+  int previousRow = kFamilyRow;  // the field the highlight has just left,
+  ShortString previousValue;     //   to be drawn again in NormalAttr
+  bool moved = false;            // the highlight has moved since the last redraw
+  bool typing = false;           // a line is being typed into the highlighted field
+  std::string typed;             // what has been typed of it so far
 };
+
+bool RowDropped() { return ScreenRows() < kScreenRows; }
+
+// The terminal row that shows a row of the 25-row layout.
+int ScreenRowOf(int row) { return RowDropped() && row > kDroppedRow ? row - 1 : row; }
+
+void GotoField(int row) { GotoXY(kValueColumn, ScreenRowOf(row)); }
 
 std::string Line(char c, int n) { return std::string(static_cast<size_t>(n), c); }
 
@@ -26,49 +43,65 @@ std::string LabelRow(const char* label) {
   return "\xB3" + std::string(label) + "\xB3" + Line(' ', 60) + "\xB3";
 }
 
-void DrawNameBox(const char* title, int before, int after) {
+void AddNameBox(std::vector<std::string>& rows, const char* title, int before, int after) {
   const std::string rule = Line('\xC4', 16);
   const std::string between = "\xC3" + rule + "\xC5" + Line('\xC4', 60) + "\xB4";
-  WriteLine(Channel::Output,
-            "\xDA" + rule + "\xC2" + Line('\xC4', before) + title + Line('\xC4', after) + "\xBF");
-  WriteLine(Channel::Output, LabelRow(" Family name    "));
-  WriteLine(Channel::Output, between);
-  WriteLine(Channel::Output, LabelRow(" Style name     "));
-  WriteLine(Channel::Output, between);
-  WriteLine(Channel::Output, LabelRow(" Full font name "));
-  WriteLine(Channel::Output, "\xC0" + rule + "\xC1" + Line('\xC4', 60) + "\xD9");
+  rows.push_back("\xDA" + rule + "\xC2" + Line('\xC4', before) + title + Line('\xC4', after) +
+                 "\xBF");
+  rows.push_back(LabelRow(" Family name    "));
+  rows.push_back(between);
+  rows.push_back(LabelRow(" Style name     "));
+  rows.push_back(between);
+  rows.push_back(LabelRow(" Full font name "));
+  rows.push_back("\xC0" + rule + "\xC1" + Line('\xC4', 60) + "\xD9");
+}
+
+// Rows 1 to 25 of the layout.
+std::vector<std::string> LayoutRows() {
+  std::vector<std::string> rows = {
+      std::string("*** ") + kProgramTitle + "  (" + kMakerNotice + ") ***", ""};
+  AddNameBox(rows, " ORIGINAL NAMES ", 13, 31);
+  rows.insert(rows.end(),
+              {"", "  Use the up and down arrow keys to move the highlight.  If you want to accept",
+               "  the suggested name in the highlighted field, press Enter.  Otherwise type a",
+               "  different name (the suggested name will be erased) and then press Enter.", ""});
+  AddNameBox(rows, " NEW NAMES ", 16, 33);
+  rows.insert(rows.end(),
+              {"", "  When all the names are as you want them, press F10 to create the modified",
+               "  font with these names substituted for the original names.  If you want to",
+               "  exit without modifying the font, press F3."});
+  return rows;
 }
 
 void DrawLayout() {
-  WriteLine(Channel::Output, std::string("*** ") + kProgramTitle + "  (" + kMakerNotice + ") ***");
-  WriteLine(Channel::Output);
-  DrawNameBox(" ORIGINAL NAMES ", 13, 31);
-  WriteLine(Channel::Output);
-  WriteLine(Channel::Output,
-            "  Use the up and down arrow keys to move the highlight.  If you want to accept");
-  WriteLine(Channel::Output,
-            "  the suggested name in the highlighted field, press Enter.  Otherwise type a");
-  WriteLine(Channel::Output,
-            "  different name (the suggested name will be erased) and then press Enter.");
-  WriteLine(Channel::Output);
-  DrawNameBox(" NEW NAMES ", 16, 33);
-  WriteLine(Channel::Output);
-  WriteLine(Channel::Output,
-            "  When all the names are as you want them, press F10 to create the modified");
-  WriteLine(Channel::Output,
-            "  font with these names substituted for the original names.  If you want to");
-  // No line end on the last row: it would scroll the screen.
-  WriteText(Channel::Output, "  exit without modifying the font, press F3.");
+  const std::vector<std::string> rows = LayoutRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    if (row == kDroppedRow && RowDropped()) continue;
+    // No line end on the last row: it would scroll the screen.
+    if (i + 1 < rows.size()) {
+      WriteLine(Channel::Output, rows[i]);
+    } else {
+      WriteText(Channel::Output, rows[i]);
+    }
+  }
 }
 
-// A value wider than its field shows as much as fits; the value stays whole.
+// A value wider than its field shows what fits and a mark in the field's
+// last column; the value stays whole. Names come from outside: a control in
+// them shows as its picture.
 void WriteValue(int row, const ShortString& value) {
-  GotoXY(kValueColumn, row);
-  WriteText(Channel::Output, std::string_view(value).substr(0, kFieldWidth));
+  GotoField(row);
+  if (value.size() <= kFieldWidth) {
+    WriteOutsideText(Channel::Output, value);
+  } else {
+    WriteOutsideText(Channel::Output, std::string_view(value).substr(0, kFieldWidth - 1));
+    WriteText(Channel::Output, std::string(1, static_cast<char>(kMoreRightMark)));
+  }
 }
 
 void WriteField(int row, const ShortString& value) {
-  GotoXY(kValueColumn, row);
+  GotoField(row);
   WriteText(Channel::Output, kBlankField);
   WriteValue(row, value);
 }
@@ -77,6 +110,46 @@ const ShortString& FieldValue(int row) {
   if (row == kFamilyRow) return Shared.NewFamily;
   if (row == kStyleRow) return Shared.NewStyle;
   return Shared.NewFull;
+}
+
+// The whole screen from the state: the layout, the names, the fields, and a
+// line being typed with the cursor after it.
+void DrawEditor(const EditorState& s) {
+  SetTextAttr(Shared.NormalAttr);
+  ClearScreen();
+  DrawLayout();
+  WriteValue(4, s.found[0]);
+  WriteValue(6, s.found[1]);
+  WriteValue(8, s.found[2]);
+  for (int row = kFamilyRow; row <= kFullRow; row += 2) {
+    if (row != s.row) WriteValue(row, FieldValue(row));
+  }
+  SetTextAttr(Shared.HighlightAttr);
+  if (s.typing) {
+    GotoField(s.row);
+    WriteText(Channel::Output, kBlankField);
+    GotoField(s.row);
+    WriteOutsideText(Channel::Output, LineInView(s.typed, kFieldWidth));
+  } else {
+    WriteField(s.row, s.current);
+    GotoField(s.row);
+  }
+}
+
+[[noreturn]] void LeaveWithoutWriting() {
+  SetTextAttr(Shared.SavedAttr);
+  ClearScreen();
+  LeaveFullScreen();
+  DiscardTypeAhead();  // nothing typed here reaches the shell
+  CloseChannel(Channel::Output);
+  EndProcess(0);
+}
+
+// The screen drawn again (a resized window, Ctrl-L, the terminal back after a
+// stop), or the notice while the window is too small.
+void Redraw(const EditorState& s) {
+  if (!WaitForRoom(kEditorLeave)) LeaveWithoutWriting();
+  DrawEditor(s);
 }
 
 void MoveHighlight(EditorState& s, int key) {
@@ -99,10 +172,26 @@ void ConfirmField(EditorState& s) {
     Shared.NewFull = DeriveFullName(Shared.NewFamily, Shared.NewStyle);
     SetTextAttr(Shared.NormalAttr);
     WriteField(kFullRow, Shared.NewFull);
-    GotoXY(kValueColumn, s.row);
+    GotoField(s.row);
     SetTextAttr(Shared.HighlightAttr);
   }
   MoveHighlight(s, kScanDown);
+}
+
+// A line typed into the highlighted field; the first key is still queued.
+void TypeIntoField(EditorState& s) {
+  s.typing = true;
+  s.typed.clear();
+  GotoField(s.row);
+  WriteText(Channel::Output, kBlankField);
+  GotoField(s.row);
+  while (!ReadLine(s.typed, LineField{kValueColumn, ScreenRowOf(s.row), kFieldWidth})) {
+    Redraw(s);
+  }
+  s.typing = false;
+  s.current = s.typed;
+  GotoField(s.row);
+  ConfirmField(s);
 }
 
 }  // namespace
@@ -115,24 +204,18 @@ void EditNames(const ShortString& family, const ShortString& style, const ShortS
   }
   OpenKeyboard();
   EnterFullScreen();
-  SetTextAttr(Shared.NormalAttr);
-  ClearScreen();
-  DrawLayout();
-  WriteValue(4, family);
-  WriteValue(6, style);
-  WriteValue(8, full);
   Shared.NewFamily = family;
   Shared.NewStyle = style;
   Shared.NewFull = full;
-  WriteValue(kFamilyRow, Shared.NewFamily);
-  WriteValue(kStyleRow, Shared.NewStyle);
-  WriteValue(kFullRow, Shared.NewFull);
-
   EditorState s;
+  s.found[0] = family;
+  s.found[1] = style;
+  s.found[2] = full;
   s.current = Shared.NewFamily;
   s.previousValue = s.current;
-  int lastKey = 0;
-  while (lastKey != kScanF10 && lastKey != kScanF3) {
+  Redraw(s);
+
+  for (;;) {
     if (s.moved) {
       SetTextAttr(Shared.NormalAttr);
       WriteField(s.previousRow, s.previousValue);
@@ -140,40 +223,30 @@ void EditNames(const ShortString& family, const ShortString& style, const ShortS
     }
     SetTextAttr(Shared.HighlightAttr);
     WriteField(s.row, s.current);
-    GotoXY(kValueColumn, s.row);
+    GotoField(s.row);
 
     int ch = 0;
     bool extended = false;
-    if (!PeekKey(ch, extended)) {
-      lastKey = kScanF3;  // no keyboard: leave without writing
-      break;
-    }
+    if (!PeekKey(ch, extended)) LeaveWithoutWriting();  // no keyboard: as F3
     if (!extended && ch >= '!' && ch <= '~') {
-      GotoXY(kValueColumn, s.row);
-      WriteText(Channel::Output, kBlankField);
-      GotoXY(kValueColumn, s.row);
-      s.current = ReadLine(kFieldWidth);
-      GotoXY(kValueColumn, s.row);
-      ConfirmField(s);
+      TypeIntoField(s);
       continue;
     }
     const int key = ReadKey();
     if (key == 0) {
       const int scan = ReadKey();
-      if (scan == kScanF10 || scan == kScanF3) {
-        lastKey = scan;
-      } else if (scan == kScanDown || scan == kScanUp) {
-        MoveHighlight(s, scan);
-      }
+      if (scan == kScanF10) break;
+      if (scan == kScanF3) LeaveWithoutWriting();
+      if (scan == kScanDown || scan == kScanUp) MoveHighlight(s, scan);
+      if (IsRedrawKey(scan, true)) Redraw(s);
     } else if (key == kKeyEnter) {
       ConfirmField(s);
+    } else if (IsRedrawKey(key, false)) {
+      Redraw(s);
     }
   }
   SetTextAttr(Shared.SavedAttr);
   ClearScreen();
   LeaveFullScreen();
-  if (lastKey == kScanF3) {
-    CloseChannel(Channel::Output);
-    EndProcess(0);
-  }
+  DiscardTypeAhead();
 }

@@ -2,13 +2,14 @@
 #include "console/help.h"
 
 #include "console/banner.h"
+#include "console/fullscreen.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "state/values.h"
 
 namespace {
 
-constexpr int kFooterRow = 25;
+const LeaveKey kPagerLeave = {false, kKeyEsc, "Esc", "leave"};
 const std::string kRule(78, '\xC4');
 
 // The examples of page 2: invented family names and output files.
@@ -121,24 +122,30 @@ std::vector<std::string> PageFour() {
   };
 }
 
+// The bottom row: row 25, or row 24 on a terminal of 24 rows.
+int FooterRow() { return ScreenRows() < kScreenRows ? kLeastScreenRows : kScreenRows; }
+
 void DrawPage(int page) {
   for (const std::string& row : HelpPageRows(page)) WriteLine(Channel::ScreenOut, row);
-  GotoXY(1, kFooterRow);
+  GotoXY(1, FooterRow());
   SetTextAttr(Shared.HighlightAttr);
   WriteText(Channel::ScreenOut, HelpFooter(page));
   FlushChannel(Channel::ScreenOut);
   SetTextAttr(Shared.NormalAttr);
 }
 
-// Esc, or the scan code of PgDn or PgUp; every other key is passed over.
+// Esc, or the scan code of PgDn, PgUp or a redraw (Ctrl-L included); every
+// other key is passed over.
 int ReadPagerKey() {
   for (;;) {
     int key = ReadKey();
     if (key == 0) {
       key = ReadKey();
-      if (key == kScanPgDn || key == kScanPgUp) return key;
+      if (key == kScanPgDn || key == kScanPgUp || key == kScanRedraw) return key;
     } else if (key == kKeyEsc) {
       return key;
+    } else if (IsRedrawKey(key, false)) {
+      return kScanRedraw;
     }
     // Without a keyboard there is nobody to page for: leave as with Esc.
     if (key == kKeyEndOfInput) return kKeyEsc;
@@ -172,13 +179,16 @@ void ShowHelp() {
   bool redraw = true;
   for (;;) {
     if (redraw) {
+      if (!WaitForRoom(kPagerLeave)) break;
       ClearScreen();
       DrawPage(page);
       redraw = false;
     }
     const int key = ReadPagerKey();
     if (key == kKeyEsc) break;
-    if (key == kScanPgDn && page < kHelpPages) {
+    if (key == kScanRedraw) {
+      redraw = true;
+    } else if (key == kScanPgDn && page < kHelpPages) {
       ++page;
       redraw = true;
     } else if (key == kScanPgUp && page > 1) {
@@ -186,7 +196,9 @@ void ShowHelp() {
       redraw = true;
     }
   }
+  DiscardTypeAhead();  // nothing typed here reaches the shell
   CloseChannel(Channel::ScreenOut);
   ClearScreen();
+  LeaveFullScreen();
   EndProcess(1);
 }

@@ -13,16 +13,18 @@ enum class BackEnd { Terminal, Memory };
 enum class ConsoleRequestKind {
   Clear,            // clear the screen in the current attribute, cursor home
   MoveCursor,       // to col, row (1-based, inside 80 x 25)
-  Write,            // text (code page 437) at the cursor
+  Write,            // text (code page 437) at the cursor; outside: controls as pictures
   Flush,            // send what is buffered
   EnterFullScreen,  // the full-screen parts are about to draw
-  LeaveFullScreen,  // they are done: plain text on the screen channel again
-  TerminalAvailable,  // answers 1 when a terminal is there for them, else 0
-  StandardOutput,   // text to the process's standard output; answers an error code
+  LeaveFullScreen,  // they are done: the shell's screen back, messages to standard error
+  TerminalAvailable,  // answers 1 when a terminal that can draw is there for them, else 0
+  StandardOutput,   // text to the process's standard output (outside as for Write);
+                    // answers an error code
   OpenKeyboard,     // make keys readable (raw mode)
   NextKey,          // queue the codes of one more key, or mark the keyboard ended
   DiscardInput,     // drop keys typed but not yet read
   End,              // end the process with code; does not return
+  EndByInterrupt,   // end it as the interrupt key does; does not return
 };
 
 struct ConsoleRequest {
@@ -31,6 +33,7 @@ struct ConsoleRequest {
   int col = 0;
   int row = 0;
   int code = 0;
+  bool outside = false;  // text from outside: every control byte shown as its picture
 };
 
 // Each back end in its own file; the face picks one per request.
@@ -42,3 +45,5 @@ void ResetConsole(BackEnd backEnd, uint8_t attr);
 void QueueKeyCodes(const std::vector<KeyCode>& codes);
 void MarkKeyboardEnded();
 bool KeyboardEnded();
+// The terminal's size as the back end measured it.
+void SetScreenSize(int columns, int rows);

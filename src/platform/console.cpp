@@ -15,10 +15,13 @@ namespace {
 struct ConsoleState {
   BackEnd backEnd = BackEnd::Terminal;  // who serves the requests
   uint8_t attr = kStartUpAttr;          // the attribute text is written in
+  uint8_t startAttr = kStartUpAttr;     // the one at start: the terminal's own colours
   bool outputToStandardOutput = false;  // Output redirected (list mode)
   std::deque<KeyCode> keyQueue;         // decoded keys not yet read
   bool keyboardEnded = false;           // no key will come any more
   std::string lastLine;                 // the previous line read, for Ctrl-D and Ctrl-F
+  int columns = kScreenColumns;         // the terminal's size, as last measured
+  int rows = kScreenRows;
 };
 ConsoleState console;
 
@@ -45,14 +48,42 @@ bool FillKeyQueue() {
   return !console.keyQueue.empty();
 }
 
-void Append(std::string& line, char c, size_t visibleWidth) {
-  line += c;
-  if (line.size() <= visibleWidth) WriteText(Channel::ScreenOut, std::string_view(&c, 1));
+int WriteAny(Channel channel, std::string_view text, bool outside) {
+  ActOnInterrupt();
+  ConsoleRequest request{ConsoleRequestKind::Write, text};
+  request.outside = outside;
+  if (channel == Channel::Output && console.outputToStandardOutput) {
+    request.kind = ConsoleRequestKind::StandardOutput;
+  }
+  return Serve(request);
 }
 
-void EraseLast(std::string& line, size_t visibleWidth) {
-  if (line.size() <= visibleWidth) WriteText(Channel::ScreenOut, "\b \b");
+// The whole field drawn again: a line that does not fit scrolls.
+void ShowLine(const std::string& line, const LineField& field) {
+  GotoXY(field.col, field.row);
+  WriteText(Channel::ScreenOut, std::string(field.width, ' '));
+  GotoXY(field.col, field.row);
+  WriteOutsideText(Channel::ScreenOut, LineInView(line, field.width));
+}
+
+// While the line fits its field, only the new character is echoed.
+void Append(std::string& line, char c, const LineField& field) {
+  line += c;
+  if (line.size() < field.width) {
+    WriteOutsideText(Channel::ScreenOut, std::string_view(&c, 1));
+  } else {
+    ShowLine(line, field);
+  }
+}
+
+void EraseLast(std::string& line, const LineField& field) {
+  const bool fitted = line.size() < field.width;
   line.pop_back();
+  if (fitted) {
+    WriteText(Channel::ScreenOut, "\b \b");
+  } else {
+    ShowLine(line, field);
+  }
 }
 
 }  // namespace
@@ -61,6 +92,7 @@ void ResetConsole(BackEnd backEnd, uint8_t attr) {
   console = ConsoleState();
   console.backEnd = backEnd;
   console.attr = attr;
+  console.startAttr = attr;
   interruptFlag = 0;
 }
 
@@ -71,6 +103,13 @@ void QueueKeyCodes(const std::vector<KeyCode>& codes) {
 void MarkKeyboardEnded() { console.keyboardEnded = true; }
 bool KeyboardEnded() { return console.keyboardEnded; }
 
+void SetScreenSize(int columns, int rows) {
+  console.columns = columns;
+  console.rows = rows;
+}
+
+int ScreenColumns() { return console.columns; }
+int ScreenRows() { return console.rows; }
 uint8_t TextAttr() { return console.attr; }
 void SetTextAttr(uint8_t attr) { console.attr = attr; }
 
@@ -84,13 +123,10 @@ void GotoXY(int col, int row) {
   Serve(ConsoleRequest{ConsoleRequestKind::MoveCursor, {}, col, row});
 }
 
-int WriteText(Channel channel, std::string_view text) {
-  ActOnInterrupt();
-  if (channel == Channel::Output && console.outputToStandardOutput) {
-    return WriteStandardOutput(text);
-  }
-  Serve(ConsoleRequest{ConsoleRequestKind::Write, text});
-  return 0;
+int WriteText(Channel channel, std::string_view text) { return WriteAny(channel, text, false); }
+
+int WriteOutsideText(Channel channel, std::string_view text) {
+  return WriteAny(channel, text, true);
 }
 
 int WriteLine(Channel channel, std::string_view text) {
@@ -105,6 +141,11 @@ void CloseChannel(Channel channel) { FlushChannel(channel); }
 void EnterFullScreen() { Serve(ConsoleRequestKind::EnterFullScreen); }
 
 void LeaveFullScreen() { Serve(ConsoleRequestKind::LeaveFullScreen); }
+
+bool ColorsWanted() {
+  const char* noColor = std::getenv("NO_COLOR");
+  return noColor == nullptr || *noColor == '\0';
+}
 
 bool TerminalAvailable() { return Serve(ConsoleRequestKind::TerminalAvailable) != 0; }
 
@@ -139,32 +180,47 @@ bool PeekKey(int& ch, bool& extended) {
   return true;
 }
 
-std::string ReadLine(size_t visibleWidth) {
-  std::string line;
+void DiscardTypeAhead() {
+  console.keyQueue.clear();
+  Serve(ConsoleRequestKind::DiscardInput);
+}
+
+std::string LineInView(const std::string& line, size_t width) {
+  if (width < 2 || line.size() < width) return line;
+  return static_cast<char>(kMoreLeftMark) + line.substr(line.size() - (width - 2));
+}
+
+bool ReadLine(std::string& line, const LineField& field) {
   const std::string& last = console.lastLine;
   for (;;) {
     const int k = ReadKey();
     if (k == kKeyEndOfInput) break;
     if (k == 0) {
-      ReadKey();  // the scan code of an extended key: ignored
+      if (ReadKey() == kScanRedraw) return false;  // other extended keys are ignored
+    } else if (k == kKeyCtrlL) {
+      return false;
     } else if (k == kKeyEnter) {
       WriteText(Channel::ScreenOut, "\r\n");
       break;
     } else if (k == kKeyBackspace || k == 0x13) {  // Ctrl-S
-      if (!line.empty()) EraseLast(line, visibleWidth);
+      if (!line.empty()) EraseLast(line, field);
     } else if (k == kKeyEsc || k == 0x01) {  // Ctrl-A
-      while (!line.empty()) EraseLast(line, visibleWidth);
+      if (line.size() >= field.width) {
+        line.clear();
+        ShowLine(line, field);
+      }
+      while (!line.empty()) EraseLast(line, field);
     } else if (k == 0x04 || k == 0x06) {  // Ctrl-D one character, Ctrl-F the rest
       do {
         if (line.size() >= last.size() || line.size() >= kLineInputMax) break;
-        Append(line, last[line.size()], visibleWidth);
+        Append(line, last[line.size()], field);
       } while (k == 0x06);
     } else if (k >= 0x20 && line.size() < kLineInputMax) {
-      Append(line, static_cast<char>(k), visibleWidth);
+      Append(line, static_cast<char>(k), field);
     }
   }
   console.lastLine = line;
-  return line;
+  return true;
 }
 
 void RaiseInterrupt() { interruptFlag = 1; }
@@ -174,8 +230,13 @@ void ActOnInterrupt() {
   interruptFlag = 0;
   console.keyQueue.clear();
   Serve(ConsoleRequestKind::DiscardInput);
+  // On the shell's screen, where the user looks once the program has gone,
+  // in its own colours.
+  Serve(ConsoleRequestKind::LeaveFullScreen);
+  console.attr = console.startAttr;
   WriteText(Channel::ScreenOut, "^C\r\n");
-  EndProcess(255);
+  Serve(ConsoleRequestKind::EndByInterrupt);
+  std::abort();  // neither back end returns from it
 }
 
 void EndProcess(int code) {

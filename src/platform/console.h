@@ -10,6 +10,9 @@
 
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
+// The full-screen parts fit a terminal of 24 rows too (the common default):
+// each drops a row it can spare.
+constexpr int kLeastScreenRows = 24;
 constexpr uint8_t kStartUpAttr = 0x07;  // the terminal's own colours
 constexpr size_t kLineInputMax = 126;
 
@@ -22,7 +25,10 @@ enum class Channel { ScreenOut, Output };
 // is in memory_screen.h).
 void StartTerminalConsole();
 
-// Screen.
+// Screen. The size is the terminal's own (80 x 25 when there is none); the
+// layout stays 80 x 25, and what lies beyond a smaller terminal is not sent.
+int ScreenColumns();
+int ScreenRows();
 uint8_t TextAttr();
 void SetTextAttr(uint8_t attr);
 void ClearScreen();
@@ -31,16 +37,22 @@ void GotoXY(int col, int row);
 // itself cannot fail the run).
 int WriteText(Channel channel, std::string_view text);
 int WriteLine(Channel channel, std::string_view text = {});
+// Text from outside (a name from a font, a file name, an argument): every
+// control byte, line ends included, is shown as its code page 437 picture.
+int WriteOutsideText(Channel channel, std::string_view text);
 void FlushChannel(Channel channel);
 void CloseChannel(Channel channel);
-// The full-screen parts need a terminal even when standard error is redirected.
+// The full-screen parts need a terminal even when standard error is
+// redirected; they draw on its alternate screen, which LeaveFullScreen (and
+// every end of the process) gives up again, so the shell's screen comes back
+// and what is written next goes where standard error goes.
 void EnterFullScreen();
-// Back to plain text: what is written after a full-screen part goes where
-// standard error goes.
 void LeaveFullScreen();
 // True when there is a terminal for a full-screen part to draw on and take
-// keys from.
+// keys from (TERM=dumb cannot draw).
 bool TerminalAvailable();
+// Colours are wanted unless NO_COLOR is set (to anything but nothing).
+bool ColorsWanted();
 
 // Output channel redirection, and the process's standard output itself. Both
 // writes return 0 or the error code of the failed write.
@@ -49,14 +61,41 @@ int WriteStandardOutput(std::string_view text);
 
 // Keyboard. Opening it before a prompt is drawn keeps keys typed early from
 // being echoed by the terminal; a key read opens it anyway.
+// A change of the window's size, and the terminal taken back after a stop,
+// arrive as an extended key with the scan code kScanRedraw (keys.h): the
+// full-screen parts then draw everything again, as for Ctrl-L.
 void OpenKeyboard();
 int ReadKey();
 bool PeekKey(int& ch, bool& extended);  // false: no keyboard, or its input ended
-// Echo stops after `visibleWidth` characters (the rest is still taken), so a
-// long line cannot run over what is drawn beside it.
-std::string ReadLine(size_t visibleWidth = kLineInputMax);
+// Drops the keys typed but not yet read, the terminal's queue included, so
+// keys typed ahead of an answer or a screen's end reach nothing else.
+void DiscardTypeAhead();
 
-// Interrupt: the signal handler only raises the flag; the service acts on it.
+// Where a line is typed: `width` cells from column col of row. A line longer
+// than the field scrolls within it, so the cursor and the last characters
+// typed stay in view; the line itself stays whole.
+struct LineField {
+  int col = 1;
+  int row = 1;
+  size_t width = kLineInputMax;
+};
+constexpr uint8_t kMoreLeftMark = 0x11;   // a code page 437 arrow: text hidden to the left
+constexpr uint8_t kMoreRightMark = 0x10;  // and to the right
+
+// Reads a line into `line`, which may hold the start of it from a read cut
+// short. True when Enter or the end of input finished it; false when the
+// screen must be drawn again first (a redraw key or Ctrl-L), after which a
+// call with the same `line` goes on with it.
+bool ReadLine(std::string& line, const LineField& field);
+// The cells a line being typed shows in its field, starting at the field's
+// first column; the cursor stands after them.
+std::string LineInView(const std::string& line, size_t width);
+
+// Interrupt: the signal handler only raises the flag; the service acts on it
+// at the next key read or screen write: "^C" and a line end on the shell's
+// screen, the terminal given back, the temporary output removed, and the
+// process ends as killed by SIGINT (a shell stops a loop only then); the
+// in-memory back end ends it with code 255.
 void RaiseInterrupt();
 void ActOnInterrupt();
 

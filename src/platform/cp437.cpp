@@ -94,12 +94,15 @@ long DecodeUtf8(std::string_view text, size_t& pos) {
   return static_cast<long>(c);
 }
 
-std::string Cp437ToUtf8(std::string_view text) {
+namespace {
+
+std::string ToUtf8(std::string_view text, bool keepControls) {
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
     const uint8_t b = static_cast<uint8_t>(ch);
-    if (b == '\r' || b == '\n' || b == '\b' || b == '\a' || (b >= 0x20 && b < 0x7F)) {
+    const bool control = b == '\r' || b == '\n' || b == '\b' || b == '\a';
+    if ((keepControls && control) || (b >= 0x20 && b < 0x7F)) {
       out += ch;
     } else {
       AppendUtf8(out, Cp437ToUnicode(b));
@@ -107,6 +110,12 @@ std::string Cp437ToUtf8(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view text) { return ToUtf8(text, true); }
+
+std::string Cp437PicturesToUtf8(std::string_view text) { return ToUtf8(text, false); }
 
 std::string Utf8ToCp437Shown(std::string_view text) {
   std::string out;

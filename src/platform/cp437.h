@@ -23,6 +23,10 @@ long DecodeUtf8(std::string_view text, size_t& pos);
 // 8-bit text to UTF-8 for a terminal or a file: CR, LF, backspace and bell stay
 // controls, every other byte becomes the character the PC screen shows for it.
 std::string Cp437ToUtf8(std::string_view text);
+// The same for text from outside (a name from a font, a file name, an
+// argument): every byte below 0x20, CR, LF, backspace and bell included,
+// becomes its picture, so the text cannot act on the terminal.
+std::string Cp437PicturesToUtf8(std::string_view text);
 
 // UTF-8 to 8-bit text for display: characters the code page lacks, and
 // malformed bytes, become "?".

@@ -76,6 +76,13 @@ bool IsRegularFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string ProgramFilePath() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path, static_cast<size_t>(n))
+                                                       : std::string();
+}
+
 bool IsEntryHere(const std::string& name) {
   struct stat st;
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -384,6 +391,17 @@ int Abandon(OutputFile& out, int err) {
   return err;
 }
 
+// The new file in out.dirFd: unnamed where the file system offers it.
+int CreateNewFile(OutputFile& out) {
+  const int unnamed = CreateUnnamed(out.dirFd, out.fd);
+  out.unnamed = unnamed == 0;
+  // Not every file system (nor every kernel) offers unnamed files.
+  if (unnamed != 0 && unnamed != EOPNOTSUPP && unnamed != EISDIR && unnamed != EINVAL) {
+    return PcErrorCode(unnamed);
+  }
+  return out.unnamed ? 0 : CreateNamed(out.dirFd, out.fd);
+}
+
 int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out) {
   OutputEntry entry;
   if (const int err = FindOutputEntry(path, entry)) return err;
@@ -408,15 +426,7 @@ int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& 
     // A regular file behind a /proc link has no name to replace.
     if (entry.linkDirFd >= 0) return ENOENT;
   }
-  const int unnamed = CreateUnnamed(out.dirFd, out.fd);
-  out.unnamed = unnamed == 0;
-  // Not every file system (nor every kernel) offers unnamed files.
-  if (unnamed != 0 && unnamed != EOPNOTSUPP && unnamed != EISDIR && unnamed != EINVAL) {
-    return PcErrorCode(unnamed);
-  }
-  if (!out.unnamed) {
-    if (const int err = CreateNamed(out.dirFd, out.fd)) return err;
-  }
+  if (const int err = CreateNewFile(out)) return err;
   const mode_t mode = entry.exists ? (st.st_mode & kPermissionBits) : (0666 & ~CurrentUmask());
   // Only root may give a file away; for anybody else the new file stays theirs.
   if (entry.exists && fchown(out.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
@@ -431,6 +441,20 @@ int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& 
 int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out) {
   const int err = PrepareOutput(path, mayReplaceReadOnly, out);
   return err != 0 ? Abandon(out, err) : 0;
+}
+
+int ProbeOutputDirectory(const std::string& path) {
+  OutputEntry entry;
+  if (const int err = FindOutputEntry(path, entry)) return err;
+  OutputFile probe;
+  probe.dirFd = entry.dirFd;
+  probe.linkDirFd = entry.linkDirFd;
+  int err = 0;
+  // An existing output that is not a regular file takes no new file beside
+  // it: it is written into, or refused, as it stands.
+  if (!entry.exists || S_ISREG(entry.st.st_mode)) err = CreateNewFile(probe);
+  RemovePendingOutput();
+  return Abandon(probe, err);
 }
 
 int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size) {

@@ -17,6 +17,9 @@ bool IsRegularFile(const std::string& path);
 // a dangling link too), as the shell's "*" would list it.
 bool IsEntryHere(const std::string& name);
 
+// The running program's own file, as the kernel knows it; empty if unknown.
+std::string ProgramFilePath();
+
 struct FileHandle {
   int fd = -1;
   bool regular = true;  // what the open descriptor is, as the kernel says
@@ -68,6 +71,9 @@ struct OutputFile {
 // chain of more than 40 links, EACCES for a link planted in a sticky
 // world-writable directory by somebody else.
 int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out);
+// 0 when the output's directory takes the new file a write creates beside the
+// output (tried, then removed), else the error code that write would meet.
+int ProbeOutputDirectory(const std::string& path);
 // One write request.
 int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size);
 // Flushes, acts on an interrupt while every existing file is still as it

@@ -23,10 +23,14 @@ constexpr uint8_t kScanPgDn = 0x51;
 constexpr uint8_t kScanInsert = 0x52;
 constexpr uint8_t kScanDelete = 0x53;
 constexpr uint8_t kScanShiftTab = 0x0F;
+// Not a PC key: the console's own signal that the screen must be drawn again
+// (the window changed size, or the terminal was taken back after a stop).
+constexpr uint8_t kScanRedraw = 0xFF;
 
 constexpr uint8_t kKeyBackspace = 8;
 constexpr uint8_t kKeyEnter = 13;
 constexpr uint8_t kKeyEsc = 27;
+constexpr uint8_t kKeyCtrlL = 12;  // redraw, as in every full-screen program of a terminal
 
 // One code of the keyboard queue: a character, or the scan code that follows
 // the 0 of a key without a character.

@@ -30,10 +30,21 @@ void LineFeed() {
   for (MemoryCell& c : memory.cells[kScreenRows - 1]) c = {' ', TextAttr()};
 }
 
-void Write(std::string_view text) {
+void Put(uint8_t b) {
+  memory.cells[memory.row - 1][memory.col - 1] = {b, TextAttr()};
+  if (++memory.col > kScreenColumns) {
+    memory.col = 1;
+    LineFeed();
+  }
+}
+
+// Text from outside puts every byte in a cell: a control shows as its picture.
+void Write(std::string_view text, bool outside) {
   for (char ch : text) {
     const uint8_t b = static_cast<uint8_t>(ch);
-    if (b == '\r') {
+    if (outside) {
+      Put(b);
+    } else if (b == '\r') {
       memory.col = 1;
     } else if (b == '\n') {
       LineFeed();
@@ -42,11 +53,7 @@ void Write(std::string_view text) {
     } else if (b == '\a') {
       ++memory.bells;
     } else {
-      memory.cells[memory.row - 1][memory.col - 1] = {b, TextAttr()};
-      if (++memory.col > kScreenColumns) {
-        memory.col = 1;
-        LineFeed();
-      }
+      Put(b);
     }
   }
 }
@@ -99,13 +106,17 @@ int MemoryServe(const ConsoleRequest& request) {
       memory.col = request.col;
       memory.row = request.row;
       break;
-    case ConsoleRequestKind::Write: Write(request.text); break;
+    case ConsoleRequestKind::Write: Write(request.text, request.outside); break;
     case ConsoleRequestKind::StandardOutput: memory.standardOutput += request.text; break;
     case ConsoleRequestKind::TerminalAvailable: return memory.terminal ? 1 : 0;
     case ConsoleRequestKind::NextKey: NextScriptedKey(); break;
     case ConsoleRequestKind::End:
       RemovePendingOutput();
       throw ProcessEnded{request.code};
+    case ConsoleRequestKind::EndByInterrupt:
+      // The code a PC program ends with on Ctrl-Break; tests see it as an exit.
+      RemovePendingOutput();
+      throw ProcessEnded{kInterruptedCode};
     case ConsoleRequestKind::Flush:
     case ConsoleRequestKind::EnterFullScreen:
     case ConsoleRequestKind::LeaveFullScreen:

@@ -11,6 +11,9 @@
 // In a key script: the interrupt key is pressed at this point.
 constexpr int kScriptInterrupt = -2;
 
+// The exit code this back end reports for the interrupt key.
+constexpr int kInterruptedCode = 255;
+
 // Thrown by EndProcess on this back end, so that tests see the exit.
 struct ProcessEnded {
   int code;

@@ -1,6 +1,8 @@
 // Console back end for the real terminal: ANSI output on standard error (or
-// the controlling terminal for the full-screen parts), the keyboard in raw
-// mode, and the signals that must leave the terminal as it was found.
+// the controlling terminal for the full-screen parts, on its alternate
+// screen), the keyboard in raw mode, and the signals that must leave the
+// terminal as it was found: the end of the process, a stop and its
+// continuation, a change of the window's size.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -27,12 +29,25 @@ constexpr int kSequencePauseMs = 50;
 constexpr size_t kFlushThreshold = 8192;
 
 constexpr char kResetColors[] = "\x1b[0m";
-constexpr char kWrapOff[] = "\x1b[?7l";
-constexpr char kWrapOnCursorOn[] = "\x1b[?7h\x1b[?25h";
+constexpr char kReverseVideo[] = "\x1b[0;7m";
+// The alternate screen (saving the cursor) with auto-wrap off, and back.
+constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?7l";
+constexpr char kGiveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The start-up attribute is the terminal's own colours, and its reverse the
+// terminal's reverse video, so the shipped colours suit every theme.
+constexpr uint8_t kReversedStartUpAttr = 0x70;
+constexpr uint8_t kUnknownAttr = 0xFF;  // no attribute has bit 7 set
+
+// What ReadTtyByte gives besides a byte.
+constexpr int kNoByteYet = -1;  // the pause passed
+constexpr int kInputEnded = -2;
+constexpr int kRedrawDue = -3;  // the window changed, or the terminal was taken back
 
 struct TerminalState {
   int screenFd = STDERR_FILENO;      // where the screen is drawn
-  bool screenAnsi = false;           // it is a terminal: escape sequences draw
+  bool screenAnsi = false;           // it is a terminal that draws escape sequences
+  bool errorAnsi = false;            // standard error is one (the screen outside full screen)
+  bool termCanDraw = false;          // TERM names a terminal that can (not dumb, not unset)
   uint8_t drawnAttr = kStartUpAttr;  // the colours the terminal has now
   std::string pending;               // one frame of screen output, sent in one write
   int ttyFd = -1;                    // the controlling terminal: keyboard, full screen
@@ -45,16 +60,154 @@ struct TerminalState {
   int rows = kScreenRows;
   int cursorCol = 1;  // the 80 x 25 cursor
   int cursorRow = 1;
-  bool cursorSent = false;  // the terminal's cursor stands at cursorCol, cursorRow
+  bool cursorSent = false;   // the terminal's cursor stands at cursorCol, cursorRow
   struct termios savedMode;  // the keyboard's mode before raw mode
+  struct termios rawMode;    // raw mode, to take the keyboard again after a stop
+  int wakeRead = -1;         // a pipe the signal handlers write a byte into, so a
+  int wakeWrite = -1;        //   waiting key read wakes for them
 };
 TerminalState term;
 
-// What the signal handlers must restore, so plain values only.
-volatile std::sig_atomic_t rawActive = 0;      // savedMode is to be put back
+// What the signal handlers read and change, so plain values only.
+volatile std::sig_atomic_t rawActive = 0;      // the keyboard is in raw mode
 volatile std::sig_atomic_t colorsChanged = 0;  // colours other than the terminal's own
-volatile std::sig_atomic_t wrapDisabled = 0;   // auto-wrap off, cursor maybe hidden
-volatile std::sig_atomic_t restoreFd = -1;     // where savedMode goes back
+volatile std::sig_atomic_t screenTaken = 0;    // the alternate screen, without auto-wrap
+volatile std::sig_atomic_t restoreFd = -1;     // the keyboard's descriptor
+volatile std::sig_atomic_t drawFd = STDERR_FILENO;  // the screen's descriptor
+volatile std::sig_atomic_t givenBack = 0;      // a stop gave back what the flags say
+volatile std::sig_atomic_t redrawDue = 0;      // the screen must be drawn again
+
+// write(2) directly: this may run inside a signal handler.
+void SendNow(const char* bytes, size_t size) {
+  const ssize_t ignored = write(drawFd, bytes, size);
+  (void)ignored;
+}
+
+void WakeKeyRead() {
+  if (term.wakeWrite < 0) return;
+  const char b = 0;
+  const ssize_t ignored = write(term.wakeWrite, &b, 1);  // a full pipe wakes anyway
+  (void)ignored;
+}
+
+// Async-signal-safe: the terminal as it was found. The flags stay as they
+// are, so that TakeTerminalAgain knows what to take.
+void ReturnTerminal() {
+  if (screenTaken) {
+    SendNow(kGiveScreen, sizeof kGiveScreen - 1);
+  } else if (colorsChanged) {
+    SendNow(kResetColors, sizeof kResetColors - 1);
+  }
+  if (rawActive) tcsetattr(restoreFd, TCSADRAIN, &term.savedMode);
+}
+
+// Async-signal-safe: for good, at the end of the process.
+void GiveTerminalBack() {
+  ReturnTerminal();
+  screenTaken = 0;
+  colorsChanged = 0;
+  rawActive = 0;
+}
+
+// Async-signal-safe: after a stop, what the program had before it.
+void TakeTerminalAgain() {
+  if (!givenBack) return;
+  givenBack = 0;
+  if (rawActive) tcsetattr(restoreFd, TCSADRAIN, &term.rawMode);
+  if (screenTaken) SendNow(kTakeScreen, sizeof kTakeScreen - 1);
+  redrawDue = 1;
+  WakeKeyRead();
+}
+
+void FlushScreen();
+
+void RestoreAtExit() {
+  FlushScreen();
+  GiveTerminalBack();
+  RemovePendingOutput();
+}
+
+void OnInterrupt(int) {
+  const int saved = errno;
+  RaiseInterrupt();
+  WakeKeyRead();
+  errno = saved;
+}
+
+void OnTermination(int sig) {
+  GiveTerminalBack();
+  RemovePendingOutput();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// A stop from outside (kill -TSTP; Ctrl-Z is no key here): the terminal goes
+// back to the shell first, and comes back when the process continues. A
+// process group without a shell to continue it is not stopped by the kernel.
+void OnStop(int sig) {
+  const int saved = errno;
+  ReturnTerminal();
+  givenBack = 1;
+  struct sigaction own, dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, &own);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(sig);
+  // Continued.
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(sig, &own, nullptr);
+  TakeTerminalAgain();
+  errno = saved;
+}
+
+// After a stop that could not be caught (SIGSTOP) the shell may have put the
+// keyboard back into its own mode, and drawn over the screen.
+void OnContinue(int) {
+  const int saved = errno;
+  if (!givenBack) {
+    if (rawActive) tcsetattr(restoreFd, TCSADRAIN, &term.rawMode);
+    redrawDue = 1;
+    WakeKeyRead();
+  }
+  errno = saved;
+}
+
+void OnResize(int) {
+  const int saved = errno;
+  redrawDue = 1;
+  WakeKeyRead();
+  errno = saved;
+}
+
+// PC colour numbers are blue = 1, red = 4; ANSI has them the other way round.
+int AnsiColor(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+void DrawAttr() {
+  const uint8_t attr = TextAttr();
+  if (!term.screenAnsi || term.drawnAttr == attr) return;
+  term.drawnAttr = attr;
+  if (attr == kStartUpAttr) {
+    term.pending += kResetColors;
+    colorsChanged = 0;
+    return;
+  }
+  colorsChanged = 1;
+  if (attr == kReversedStartUpAttr) {
+    term.pending += kReverseVideo;
+    return;
+  }
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  term.pending += "\x1b[0;";
+  term.pending += std::to_string((fg & 8 ? 90 : 30) + AnsiColor(fg & 7));
+  term.pending += ';';
+  term.pending += std::to_string(40 + AnsiColor(bg));
+  term.pending += 'm';
+}
 
 void SendCursor() {
   if (term.cursorSent) return;
@@ -74,75 +227,24 @@ void FlushScreen() {
   WriteFully(term.screenFd, reinterpret_cast<const uint8_t*>(frame.data()), frame.size());
 }
 
-// Async-signal-safe: called from the SIGTERM and SIGHUP handlers too.
-void RestoreTerminal() {
-  if (rawActive) {
-    tcsetattr(restoreFd, TCSANOW, &term.savedMode);
-    rawActive = 0;
-  }
-  // write(2) directly: this may run inside a signal handler.
-  if (colorsChanged) {
-    const ssize_t ignored = write(term.screenFd, kResetColors, sizeof kResetColors - 1);
-    (void)ignored;
-    colorsChanged = 0;
-  }
-  if (wrapDisabled) {
-    const ssize_t ignored = write(term.screenFd, kWrapOnCursorOn, sizeof kWrapOnCursorOn - 1);
-    (void)ignored;
-    wrapDisabled = 0;
-  }
-}
-
-void RestoreAtExit() {
-  FlushScreen();
-  RestoreTerminal();
-  RemovePendingOutput();
-}
-
-void OnInterrupt(int) { RaiseInterrupt(); }
-
-void OnTermination(int sig) {
-  RestoreTerminal();
-  RemovePendingOutput();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// PC colour numbers are blue = 1, red = 4; ANSI has them the other way round.
-int AnsiColor(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
-
-void DrawAttr() {
-  const uint8_t attr = TextAttr();
-  if (!term.screenAnsi || term.drawnAttr == attr) return;
-  term.drawnAttr = attr;
-  if (attr == kStartUpAttr) {
-    term.pending += kResetColors;
-    colorsChanged = 0;
-    return;
-  }
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  term.pending += "\x1b[0;";
-  term.pending += std::to_string((fg & 8 ? 90 : 30) + AnsiColor(fg & 7));
-  term.pending += ';';
-  term.pending += std::to_string(40 + AnsiColor(bg));
-  term.pending += 'm';
-  colorsChanged = 1;
-}
-
 void MeasureTerminal() {
   struct winsize ws;
-  if (ioctl(term.screenFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    term.columns = ws.ws_col < kScreenColumns ? ws.ws_col : kScreenColumns;
-    term.rows = ws.ws_row < kScreenRows ? ws.ws_row : kScreenRows;
-  }
+  const int fd = term.fullScreen || term.ttyFd < 0 ? term.screenFd : term.ttyFd;
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return;
+  SetScreenSize(ws.ws_col, ws.ws_row);
+  term.columns = ws.ws_col < kScreenColumns ? ws.ws_col : kScreenColumns;
+  term.rows = ws.ws_row < kScreenRows ? ws.ws_row : kScreenRows;
 }
 
 // A byte of full-screen text at the 80 x 25 cursor, sent only when the
-// terminal has that cell.
-void DrawFullScreenByte(uint8_t b) {
-  if (b == '\r') {
+// terminal has that cell. Text from outside shows every byte as a character.
+void DrawFullScreenByte(uint8_t b, bool outside) {
+  if (outside) {
+    // Only the cell itself matters below.
+  } else if (b == '\r') {
     term.cursorCol = 1;
+    term.cursorSent = false;
+    return;
   } else if (b == '\n') {
     if (term.cursorRow < kScreenRows) {
       ++term.cursorRow;
@@ -153,26 +255,30 @@ void DrawFullScreenByte(uint8_t b) {
       term.cursorSent = true;
       return;
     }
+    term.cursorSent = false;
+    return;
   } else if (b == '\b') {
     if (term.cursorCol > 1) --term.cursorCol;
+    term.cursorSent = false;
+    return;
   } else if (b == '\a') {
     term.pending += '\a';
     return;
-  } else {
-    if (term.cursorCol <= term.columns && term.cursorRow <= term.rows) {
-      SendCursor();
-      DrawAttr();
-      AppendUtf8(term.pending, Cp437ToUnicode(b));
-      // Without wrapping the terminal's cursor stays on its last column.
-      term.cursorSent = term.cursorCol < term.columns;
-    }
-    if (++term.cursorCol > kScreenColumns) {
-      term.cursorCol = 1;
-      if (term.cursorRow < kScreenRows) ++term.cursorRow;
-    }
-    if (term.cursorSent) return;
   }
-  term.cursorSent = false;
+  if (term.cursorCol <= term.columns && term.cursorRow <= term.rows) {
+    SendCursor();
+    DrawAttr();
+    AppendUtf8(term.pending, Cp437ToUnicode(b));
+    // Without wrapping the terminal's cursor stays on its last column.
+    term.cursorSent = term.cursorCol < term.columns;
+  } else {
+    term.cursorSent = false;
+  }
+  if (++term.cursorCol > kScreenColumns) {
+    term.cursorCol = 1;
+    if (term.cursorRow < kScreenRows) ++term.cursorRow;
+    term.cursorSent = false;
+  }
 }
 
 bool OpenTty() {
@@ -190,34 +296,48 @@ void EnterRawMode() {
   // the line editor; without ICRNL, Enter arrives as CR as on a PC.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  // Suspend and quit would leave the terminal raw; a PC had neither key.
+  // A PC had neither key; a stop from outside (kill -TSTP) still works.
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  term.rawMode = raw;
   restoreFd = term.ttyFd;
   rawActive = 1;
   if (tcsetattr(term.ttyFd, TCSANOW, &raw) != 0) rawActive = 0;
 }
 
-// One byte from the keyboard: 0-255, -1 after a pause of timeoutMs, -2 at the end.
+void DrainWakePipe() {
+  char bytes[64];
+  while (read(term.wakeRead, bytes, sizeof bytes) > 0) {
+  }
+}
+
+// One byte from the keyboard (0-255), or kNoByteYet after a pause of
+// timeoutMs, kInputEnded, or kRedrawDue.
 int ReadTtyByte(int timeoutMs) {
   for (;;) {
-    struct pollfd p = {term.ttyFd, POLLIN, 0};
-    const int r = poll(&p, 1, timeoutMs);
-    if (r < 0 && errno == EINTR) {
-      ActOnInterrupt();
+    ActOnInterrupt();
+    if (redrawDue) {
+      redrawDue = 0;
+      MeasureTerminal();
+      term.drawnAttr = kUnknownAttr;  // a stop reset the colours
+      term.cursorSent = false;
+      return kRedrawDue;
+    }
+    struct pollfd p[2] = {{term.ttyFd, POLLIN, 0}, {term.wakeRead, POLLIN, 0}};
+    const int r = poll(p, 2, timeoutMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return kInputEnded;
+    if (r == 0) return kNoByteYet;
+    if (p[1].revents != 0) {
+      DrainWakePipe();
       continue;
     }
-    if (r < 0) return -2;
-    if (r == 0) return -1;
     unsigned char b;
     const ssize_t n = read(term.ttyFd, &b, 1);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-      ActOnInterrupt();
-      continue;
-    }
-    if (n <= 0) return -2;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return kInputEnded;
     return b;
   }
 }
@@ -242,7 +362,12 @@ void ReadTerminalKey() {
       term.keyBytes += static_cast<char>(b);
       continue;
     }
-    if (b == -2) MarkKeyboardEnded();
+    if (b == kRedrawDue) {
+      // Bytes of a key still arriving wait for the next read.
+      QueueKeyCodes({{0, false}, {kScanRedraw, true}});
+      return;
+    }
+    if (b == kInputEnded) MarkKeyboardEnded();
     QueueKey(term.keyBytes);  // a fragment that stopped arriving
     term.keyBytes.clear();
     return;
@@ -253,7 +378,6 @@ void ClearTerminal() {
   if (!term.screenAnsi) return;
   DrawAttr();
   term.pending += "\x1b[H\x1b[2J";
-  if (term.fullScreen) MeasureTerminal();  // the terminal may have been resized
   term.cursorCol = term.cursorRow = 1;
   term.cursorSent = true;
 }
@@ -268,12 +392,12 @@ void MoveTerminalCursor(int col, int row) {
   }
 }
 
-void WriteTerminal(std::string_view text) {
+void WriteTerminal(std::string_view text, bool outside) {
   if (term.fullScreen) {
-    for (char c : text) DrawFullScreenByte(static_cast<uint8_t>(c));
+    for (char c : text) DrawFullScreenByte(static_cast<uint8_t>(c), outside);
   } else {
     DrawAttr();
-    term.pending += Cp437ToUtf8(text);
+    term.pending += outside ? Cp437PicturesToUtf8(text) : Cp437ToUtf8(text);
   }
   if (term.pending.size() > kFlushThreshold) FlushScreen();
 }
@@ -281,41 +405,50 @@ void WriteTerminal(std::string_view text) {
 void EnterTerminalFullScreen() {
   if (term.fullScreen) return;
   if (!term.screenAnsi) {
-    if (!OpenTty()) return;  // no terminal at all: the text goes out plainly
+    // A dumb terminal cannot draw a screen either: the text goes out plainly.
+    if (!term.termCanDraw || !OpenTty()) return;
     FlushScreen();
     term.screenFd = term.ttyFd;
+    drawFd = term.ttyFd;
     term.screenAnsi = true;
   }
+  FlushScreen();
   term.fullScreen = true;
   MeasureTerminal();
-  term.pending += kWrapOff;
-  wrapDisabled = 1;
+  term.pending += kTakeScreen;
+  screenTaken = 1;
+  term.drawnAttr = kUnknownAttr;
   term.cursorSent = false;
 }
 
-// The screen channel's own place: standard error, drawn on when it is a terminal.
+// The screen channel's own place: standard error, drawn on when it is a
+// terminal that can draw.
 void DrawOnStandardError() {
   term.screenFd = STDERR_FILENO;
-  term.screenAnsi = isatty(STDERR_FILENO) == 1;
+  drawFd = STDERR_FILENO;
+  term.screenAnsi = term.errorAnsi;
 }
 
-// Messages after a full-screen part belong to standard error, wherever the
-// part itself was drawn.
+// The shell's screen back, with its cursor; what is written next (a message,
+// "^C") goes to standard error, in the terminal's own colours.
 void LeaveTerminalFullScreen() {
   if (!term.fullScreen) return;
-  if (colorsChanged) term.pending += kResetColors;
-  term.pending += kWrapOnCursorOn;
   FlushScreen();
-  colorsChanged = 0;
-  wrapDisabled = 0;
-  term.drawnAttr = kStartUpAttr;
   term.fullScreen = false;
+  term.pending += kGiveScreen;
+  FlushScreen();
+  screenTaken = 0;
+  colorsChanged = 0;
+  term.drawnAttr = kStartUpAttr;
   DrawOnStandardError();
 }
 
-int WriteTerminalStandardOutput(std::string_view text) {
-  FlushScreen();  // keep the screen and a shared terminal in order
-  const std::string bytes = Cp437ToUtf8(text);
+int WriteTerminalStandardOutput(std::string_view text, bool outside) {
+  // Standard output is never part of a full screen, and keeps its order with
+  // the screen on a shared terminal.
+  LeaveTerminalFullScreen();
+  FlushScreen();
+  const std::string bytes = outside ? Cp437PicturesToUtf8(text) : Cp437ToUtf8(text);
   return WriteFully(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -333,6 +466,34 @@ void DiscardTerminalInput() {
   if (term.ttyFd >= 0) tcflush(term.ttyFd, TCIFLUSH);
 }
 
+[[noreturn]] void EndByInterrupt() {
+  RestoreAtExit();
+  // Ended by the signal itself, as a shell needs to see to stop a loop.
+  signal(SIGINT, SIG_DFL);
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+  raise(SIGINT);
+  std::exit(255);
+}
+
+bool TermCanDraw() {
+  const char* name = std::getenv("TERM");
+  return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
+}
+
+// A signal ignored at start stays ignored: nohup, or a background job that
+// the terminal's Ctrl-C and stops are not meant for.
+void Handle(int sig, void (*handler)(int)) {
+  struct sigaction sa, before;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = handler;  // no SA_RESTART: a waiting call must wake
+  if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+  sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
 void StartTerminalConsole() {
@@ -344,16 +505,21 @@ void StartTerminalConsole() {
     if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) break;
   }
   ResetConsole(BackEnd::Terminal, kStartUpAttr);
+  term.termCanDraw = TermCanDraw();
+  term.errorAnsi = term.termCanDraw && isatty(STDERR_FILENO) == 1;
   DrawOnStandardError();
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    term.wakeRead = wake[0];
+    term.wakeWrite = wake[1];
+  }
   std::atexit(RestoreAtExit);
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = OnInterrupt;  // no SA_RESTART: a waiting key read must wake
-  sigaction(SIGINT, &sa, nullptr);
-  sa.sa_handler = OnTermination;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  Handle(SIGINT, OnInterrupt);
+  Handle(SIGTERM, OnTermination);
+  Handle(SIGHUP, OnTermination);
+  Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
+  Handle(SIGWINCH, OnResize);
   // A closed pipe or a file-size limit shows as a failed write, not a killed
   // process, so the run can report it and leave every file as it was.
   signal(SIGPIPE, SIG_IGN);
@@ -364,18 +530,21 @@ int TerminalServe(const ConsoleRequest& request) {
   switch (request.kind) {
     case ConsoleRequestKind::Clear: ClearTerminal(); break;
     case ConsoleRequestKind::MoveCursor: MoveTerminalCursor(request.col, request.row); break;
-    case ConsoleRequestKind::Write: WriteTerminal(request.text); break;
+    case ConsoleRequestKind::Write: WriteTerminal(request.text, request.outside); break;
     case ConsoleRequestKind::Flush: FlushScreen(); break;
     case ConsoleRequestKind::EnterFullScreen: EnterTerminalFullScreen(); break;
     case ConsoleRequestKind::LeaveFullScreen: LeaveTerminalFullScreen(); break;
-    case ConsoleRequestKind::TerminalAvailable: return OpenTty() ? 1 : 0;
-    case ConsoleRequestKind::StandardOutput: return WriteTerminalStandardOutput(request.text);
+    // A dumb terminal cannot draw a screen either.
+    case ConsoleRequestKind::TerminalAvailable: return term.termCanDraw && OpenTty() ? 1 : 0;
+    case ConsoleRequestKind::StandardOutput:
+      return WriteTerminalStandardOutput(request.text, request.outside);
     case ConsoleRequestKind::OpenKeyboard: OpenTerminalKeyboard(); break;
     case ConsoleRequestKind::NextKey: ReadTerminalKey(); break;
     case ConsoleRequestKind::DiscardInput: DiscardTerminalInput(); break;
     case ConsoleRequestKind::End:
       RestoreAtExit();
       std::exit(request.code);
+    case ConsoleRequestKind::EndByInterrupt: EndByInterrupt();
   }
   return 0;
 }

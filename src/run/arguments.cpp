@@ -6,6 +6,7 @@
 
 #include "console/banner.h"
 #include "console/help.h"
+#include "console/usage.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -114,7 +115,7 @@ void RefuseExpandedStar(const std::vector<std::string>& args) {
 
 void AskToReuseOutput() {
   OpenKeyboard();
-  WriteText(Channel::ScreenOut, Shared.OutFileName);
+  WriteOutsideText(Channel::ScreenOut, Shared.OutFileName);
   WriteText(Channel::ScreenOut, " already exists.  Do you want to reuse it? (y/n) ");
   FlushChannel(Channel::ScreenOut);
   int key;
@@ -122,6 +123,7 @@ void AskToReuseOutput() {
     key = ReadKey();
     if (key == kKeyEndOfInput) key = 'n';  // nobody to ask: keep the file
   } while (key != 'N' && key != 'Y' && key != 'n' && key != 'y');
+  DiscardTypeAhead();  // "yes" must not put "es" into the editor, nor "no" "o" into the shell
   const char echo = static_cast<char>(key);
   WriteLine(Channel::ScreenOut, std::string_view(&echo, 1));
   if (key == 'n' || key == 'N') {
@@ -151,6 +153,9 @@ void ParseArguments() {
   std::vector<std::string>& args = Shared.Arguments;
   args.erase(std::remove_if(args.begin(), args.end(), IsBlank), args.end());
   size_t n = args.size();
+  // Alone, as a Linux user types them; a file of that name is ./--help.
+  if (n == 1 && (args[0] == "--help" || args[0] == "-h")) ShowUsage();
+  if (n == 1 && (args[0] == "--version" || args[0] == "-V")) ShowVersion();
   if (n == 0 || args[0] == "/?" || args[0] == "?") ShowHelp();
 
   WriteBanner();

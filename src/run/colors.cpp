@@ -38,6 +38,12 @@ void ApplyColorBytes(const uint8_t colors[4]) {
 }
 
 void ApplyColorBlock() {
+  // NO_COLOR: the defaults, which the terminal shows as its own colours and
+  // reverse video, whatever the block holds.
+  if (!ColorsWanted()) {
+    SetColors(-1, -1);
+    return;
+  }
   uint8_t colors[4];
   for (size_t i = 0; i < 4; ++i) colors[i] = ColorBlock[kColorMarkerSize + i];
   ApplyColorBytes(colors);

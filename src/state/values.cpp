@@ -13,7 +13,11 @@ ShortString ToShortString(std::string_view text) {
 }
 
 void ErrorExit() {
-  if (!Shared.ErrorMessage.empty()) WriteLine(Channel::ScreenOut, Shared.ErrorMessage);
+  // A message may hold a name from outside: its controls show as pictures.
+  if (!Shared.ErrorMessage.empty()) {
+    WriteOutsideText(Channel::ScreenOut, Shared.ErrorMessage);
+    WriteLine(Channel::ScreenOut);
+  }
   CloseChannel(Channel::ScreenOut);
   EndProcess(1);
 }

@@ -13,7 +13,9 @@ const char kRequiredTags[kRequiredTableCount][5] = {
     "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "OS/2"};
 
 void WriteUnableToProcess() {
-  WriteLine(Channel::ScreenOut, "Unable to process " + Shared.InFileName + ".");
+  WriteText(Channel::ScreenOut, "Unable to process ");
+  WriteOutsideText(Channel::ScreenOut, Shared.InFileName);
+  WriteLine(Channel::ScreenOut, ".");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "console/listing.h"
 #include "image/image.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "truetype/truetype.h"
 
 namespace {
@@ -65,6 +66,8 @@ void ObtainNewNames() {
 
   if (!Shared.ChangeRequested) ListNames(family.text, style.text, full.text);
   if (Shared.Interactive) {
+    // Found before the names are typed, not after: the error the write would give.
+    if (const int err = ProbeOutputDirectory(Shared.OutFilePath)) RunTimeError(err, "WriteFont");
     EditNames(family.text, style.text, full.text);
   } else {
     Shared.NewStyle = style.text;

@@ -89,8 +89,9 @@ void FindNameRecords();
 ShortString DecodeName(const uint8_t* bytes, uint16_t length);
 std::string EncodeName(const ShortString& text);
 // Reads Font.StorageStart and the three records, Shared.ChangeRequested,
-// Interactive, NewFamily; sets Shared.NewFamily (editor), NewStyle, NewFull and
-// Font.EncodedFamily, EncodedStyle, EncodedFull and their entries in NewStrings.
+// Interactive, NewFamily, OutFilePath (its directory is tried before the editor);
+// sets Shared.NewFamily (editor), NewStyle, NewFull and Font.EncodedFamily,
+// EncodedStyle, EncodedFull and their entries in NewStrings.
 void ObtainNewNames();
 
 // The whole family ("/a").

@@ -1,0 +1,67 @@
+// The usage text and the version, written plainly to standard output.
+#include "console/usage.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "state/values.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage:\n"
+    "  glyphtag                          the help pages (PgDn, PgUp, Esc)\n"
+    "  glyphtag FONT.TTF                 list the three names on standard output\n"
+    "  glyphtag IN.TTF OUT.TTF [/r]      edit the names in a full-screen editor\n"
+    "  glyphtag IN.TTF OUT.TTF NAME... [/a] [/r]\n"
+    "                                    set the family name, derive the others\n"
+    "\n"
+    "Changes the family, style and full names (name IDs 1, 2 and 4, Microsoft\n"
+    "platform, US English) of a TrueType font and writes it to OUT.TTF.\n"
+    "\n"
+    "  '*'            as OUT.TTF: the input file itself; quote it, or the shell\n"
+    "                 puts the names of the files here in its place\n"
+    "  /r, /R         at the end of three or more arguments: replace an existing\n"
+    "                 OUT.TTF without asking\n"
+    "  /a, /A         after the family name (before or after /r): rename the whole\n"
+    "                 family, in every record that holds the old family name\n"
+    "  -h, --help     this text (as the only argument)\n"
+    "  -V, --version  the version (as the only argument)\n"
+    "\n"
+    "A file whose name is one of these options is reached as ./--help and so on.\n"
+    "\n"
+    "Exit status: 0 done, also when the editor is left with F3; 1 help pages\n"
+    "shown, or an error message; interrupted with Ctrl-C: ended by SIGINT (the\n"
+    "shell shows 130); other values: a run-time error, whose line goes to\n"
+    "standard output (101 a full disk, 150 and up a device error, else the\n"
+    "errno value).\n"
+    "\n";
+
+// Where the documentation is: beside the installed program when it is there
+// (an installation under another prefix), else where the build put it.
+std::string DocumentationPath() {
+  const std::string program = ProgramFilePath();
+  const std::string bin = std::string("/") + GLYPHTAG_BINDIR + "/glyphtag";
+  if (program.size() > bin.size() &&
+      program.compare(program.size() - bin.size(), bin.size(), bin) == 0) {
+    const std::string beside =
+        program.substr(0, program.size() - bin.size()) + "/" + GLYPHTAG_DOCDIR + "/GLYPHTAG.DOC";
+    if (FileExists(beside)) return beside;
+  }
+  return GLYPHTAG_FULL_DOCDIR "/GLYPHTAG.DOC";
+}
+
+[[noreturn]] void Answer(const std::string& text) {
+  if (const int err = WriteStandardOutput(text)) RunTimeError(err, "ShowUsage");
+  EndProcess(0);
+}
+
+}  // namespace
+
+void ShowUsage() {
+  Answer(std::string(kUsage) + "Documentation: " + DocumentationPath() +
+         ",\nand the manual page glyphtag(1).\n");
+}
+
+void ShowVersion() { Answer("glyphtag 2.0\n"); }
