@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/cp437.h"
 #include "platform/memory_screen.h"
 #include "test_support.h"
@@ -62,6 +63,14 @@ struct LineCase {
   std::string second;  // the line read after it
 };
 
+// A whole line, read on through any redraw keys.
+std::string LineRead(const LineField& field = {}) {
+  std::string line;
+  while (!ReadLine(line, field)) {
+  }
+  return line;
+}
+
 TEST(LineInput, EditingKeys) {
   const std::vector<int> kEnter = {13};
   const std::vector<LineCase> cases = {
@@ -85,8 +94,8 @@ TEST(LineInput, EditingKeys) {
   };
   for (const LineCase& c : cases) {
     StartMemoryConsole(0x07, c.keys);
-    EXPECT_EQ(ReadLine(), c.first) << c.name;
-    EXPECT_EQ(ReadLine(), c.second) << c.name;
+    EXPECT_EQ(LineRead(), c.first) << c.name;
+    EXPECT_EQ(LineRead(), c.second) << c.name;
   }
 }
 
@@ -94,14 +103,84 @@ TEST(LineInput, HoldsAtMost126Characters) {
   std::vector<int> keys(200, 'x');
   keys.push_back(13);
   StartMemoryConsole(0x07, keys);
-  EXPECT_EQ(ReadLine(), std::string(kLineInputMax, 'x'));
+  EXPECT_EQ(LineRead(), std::string(kLineInputMax, 'x'));
+}
+
+// Ctrl-L and the console's redraw key hand the line back unfinished; read on,
+// it goes on where it was, Ctrl-F's memory of the line before included.
+TEST(LineInput, RedrawKeysCutTheLineShortAndItGoesOn) {
+  StartMemoryConsole(0x07, JoinKeys({TypedKeys("Park Avenue\r"), TypedKeys("Da"), {kKeyCtrlL},
+                                     TypedKeys("rk"), {0, kScanRedraw}, {6, 13}}));
+  EXPECT_EQ(LineRead(), "Park Avenue");
+  std::string line;
+  EXPECT_FALSE(ReadLine(line, {}));
+  EXPECT_EQ(line, "Da");
+  EXPECT_FALSE(ReadLine(line, {}));
+  EXPECT_EQ(line, "Dark");
+  EXPECT_TRUE(ReadLine(line, {}));
+  EXPECT_EQ(line, "Dark Avenue");
+}
+
+// Columns 20 to 29 of row 16, and the cursor's column.
+std::string FieldCells() { return MemoryRowText(16).substr(19, 10); }
+
+TEST(LineInput, ALineLongerThanItsFieldScrollsAndStaysWhole) {
+  const LineField field{20, 16, 10};
+  struct Step {
+    std::vector<int> keys;
+    std::string cells;  // the field's ten cells afterwards
+    int cursorCol;
+  };
+  const Step steps[] = {
+      {TypedKeys("abcdefghi"), "abcdefghi ", 29},          // nine fit, the cursor in the last cell
+      {TypedKeys("j"), "\x11" "cdefghij ", 29},              // the tenth scrolls: a mark, the last eight
+      {TypedKeys("klmno"), "\x11" "hijklmno ", 29},
+      {{8}, "\x11" "ghijklmn ", 29},                         // Backspace scrolls back
+      {{8, 8, 8, 8, 8}, "abcdefghi ", 29},               // nine fit again
+      {{8}, "abcdefgh  ", 28},
+      {{27}, "          ", 20},                          // Esc clears it all
+  };
+  // A redraw key after each step hands the line back, so the step's screen
+  // can be looked at.
+  std::vector<int> script;
+  for (const Step& step : steps) {
+    script.insert(script.end(), step.keys.begin(), step.keys.end());
+    script.insert(script.end(), {0, kScanRedraw});
+  }
+  script.insert(script.end(), {'x', 13});
+  StartMemoryConsole(0x07, script);
+  GotoXY(20, 16);
+  std::string line;
+  for (const Step& step : steps) {
+    ASSERT_FALSE(ReadLine(line, field));
+    EXPECT_EQ(FieldCells(), step.cells) << line;
+    EXPECT_EQ(MemoryConsole().col, step.cursorCol) << line;
+    EXPECT_EQ(MemoryRowText(16).substr(30), std::string(50, ' ')) << "past the field";
+  }
+  ASSERT_TRUE(ReadLine(line, field));
+  EXPECT_EQ(line, "x");
+
+  StartMemoryConsole(0x07, JoinKeys({TypedKeys(std::string(100, 'y') + "z"), {13}}));
+  GotoXY(20, 16);
+  EXPECT_EQ(LineRead(field), std::string(100, 'y') + "z");
+  EXPECT_EQ(FieldCells(), "\x11" "yyyyyyyz ");
+}
+
+TEST(MemoryScreen, TextFromOutsideShowsItsControlsAsCells) {
+  StartMemoryConsole(0x07, {});
+  GotoXY(1, 3);
+  WriteOutsideText(Channel::ScreenOut, "a\r\n\a\bz");
+  EXPECT_EQ(MemoryRowText(3).substr(0, 7), "a\r\n\a\bz ");
+  EXPECT_EQ(MemoryConsole().row, 3);
+  EXPECT_EQ(MemoryConsole().col, 7);
+  EXPECT_EQ(MemoryConsole().bells, 0);
 }
 
 TEST(LineInput, EchoesAtTheCursorAndEndsWithALineEnd) {
   StartMemoryConsole(0x07, {'a', 'b', 'c', 8, 13});
   SetTextAttr(0x70);
   GotoXY(20, 16);
-  ReadLine();
+  LineRead({20, 16, 58});
   EXPECT_EQ(MemoryRowText(16).substr(19, 4), "ab  ");
   EXPECT_EQ(MemoryConsole().cells[15][19].attr, 0x70);
   EXPECT_EQ(MemoryConsole().row, 17);
@@ -117,7 +196,7 @@ TEST(Keyboard, PeekLeavesTheKeyForTheLineInput) {
   EXPECT_FALSE(extended);
   ASSERT_TRUE(PeekKey(ch, extended));  // still there
   EXPECT_EQ(ch, 'P');
-  EXPECT_EQ(ReadLine(), "Pa");
+  EXPECT_EQ(LineRead(), "Pa");
 }
 
 TEST(Keyboard, PeekReportsExtendedKeysByScanCode) {
@@ -155,6 +234,16 @@ TEST(Interrupt, ActedOnAtTheNextKeyRead) {
   EXPECT_EQ(MemoryConsole().row, 2);
 }
 
+// The caret and the C are written in the start-up attribute: they belong
+// to the shell's screen, not to a highlighted field.
+TEST(Interrupt, EchoedInTheStartUpAttribute) {
+  StartMemoryConsole(0x1E, {kScriptInterrupt});
+  SetTextAttr(0x71);
+  EXPECT_THROW(ReadKey(), ProcessEnded);
+  EXPECT_EQ(MemoryConsole().cells[0][0].attr, 0x1E);
+  EXPECT_EQ(MemoryConsole().cells[0][1].attr, 0x1E);
+}
+
 TEST(Interrupt, ActedOnAtTheNextWrite) {
   StartMemoryConsole(0x07, {});
   RaiseInterrupt();
@@ -175,6 +264,14 @@ TEST(CodePage437, ToUtf8KeepsOnlyTheFourControls) {
   EXPECT_EQ(Cp437ToUtf8("\x01\x7f"), "\xe2\x98\xba\xe2\x8c\x82");
   EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB"), "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97");
   EXPECT_EQ(Cp437ToUtf8("\x82\xE1\xFF"), "\xc3\xa9\xc3\x9f\xc2\xa0");
+}
+
+TEST(CodePage437, PicturesForEveryControlOfTextFromOutside) {
+  // A carriage return, a line feed, a backspace and a bell from a font.
+  EXPECT_EQ(Cp437PicturesToUtf8("a\r\n\b\a"),
+            "a\xe2\x99\xaa\xe2\x97\x99\xe2\x97\x98\xe2\x80\xa2");
+  EXPECT_EQ(Cp437PicturesToUtf8("\x1b[2J\x7f"), "\xe2\x86\x90[2J\xe2\x8c\x82");
+  EXPECT_EQ(Cp437PicturesToUtf8("\x82"), Cp437ToUtf8("\x82"));
 }
 
 TEST(CodePage437, UnicodeRoundTripOfTheUpperHalf) {

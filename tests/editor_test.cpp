@@ -172,19 +172,42 @@ TEST(Editor, ConfirmingShowsTheDerivedFullNameAndMovesTheHighlight) {
   EXPECT_EQ(FieldText(16), "Orchard");
 }
 
+// Names come from outside: a line feed, a carriage return or a bell in them
+// is a cell like any other, and the frame stays whole.
+TEST(Editor, ControlsInANameShowAsTheirPictures) {
+  const Found found = {"Evil\r\nFont", "Reg\nlar\a", "Evil Font Reg\bular"};
+  ASSERT_EQ(Edit({kScriptInterrupt}, found), 255);
+  EXPECT_EQ(FieldText(4), "Evil\r\nFont");
+  EXPECT_EQ(FieldText(6), "Reg\nlar\a");
+  EXPECT_EQ(FieldText(8), "Evil Font Reg\bular");
+  EXPECT_EQ(FieldText(18), "Reg\nlar\a");
+  for (int row : {4, 5, 6, 7, 8, 9}) {
+    EXPECT_EQ(MemoryRowText(row)[78], row == 9 ? '\xD9' : row % 2 == 0 ? '\xB3' : '\xB4') << row;
+  }
+  EXPECT_EQ(MemoryConsole().bells, 0);
+}
+
+// A value wider than its field shows what fits and an arrow in the field's
+// last column; a line being typed scrolls, with an arrow at the field's start.
 TEST(Editor, LongValuesStayInsideTheirField) {
   const Found found = {std::string(200, 'F'), "Bold", std::string(255, 'L')};
   ASSERT_EQ(Edit(JoinKeys({kDown, {kScriptInterrupt}}), found), 255);
   for (const auto& [row, ch] : std::vector<std::pair<int, char>>{
            {4, 'F'}, {16, 'F'}, {8, 'L'}, {20, 'L'}}) {
-    EXPECT_EQ(MemoryRowText(row).substr(19, 60), std::string(58, ch) + " \xB3") << row;
+    EXPECT_EQ(MemoryRowText(row).substr(19, 60), std::string(57, ch) + "\x10 \xB3") << row;
   }
   EXPECT_EQ(MemoryRowText(17)[0], '\xC3');
   EXPECT_EQ(MemoryRowText(21)[0], '\xC0');
+  // A value of exactly the field's width needs no arrow.
+  ASSERT_EQ(Edit({kScriptInterrupt}, {"Orchard", "Bold", std::string(58, 'W')}), 255);
+  EXPECT_EQ(MemoryRowText(20).substr(19, 60), std::string(58, 'W') + " \xB3");
 
-  // Typing past the field's width echoes only what fits; the value is whole.
+  // Typing past the field's width: the cursor and the last characters stay
+  // in view ("^C" lands at the cursor, in the field's last column).
+  ASSERT_EQ(Edit(JoinKeys({TypedKeys(std::string(60, 'y') + "z"), {kScriptInterrupt}})), 255);
+  EXPECT_EQ(MemoryRowText(16).substr(19, 60), "\x11" + std::string(55, 'y') + "z^C\xB3");
   ASSERT_EQ(Edit(JoinKeys({TypedKeys(std::string(100, 'y') + "\r"), {kScriptInterrupt}})), 255);
-  EXPECT_EQ(MemoryRowText(16).substr(19, 60), std::string(58, 'y') + " \xB3");
+  EXPECT_EQ(MemoryRowText(16).substr(19, 60), std::string(57, 'y') + "\x10 \xB3");
   ASSERT_EQ(Edit(JoinKeys({TypedKeys(std::string(100, 'y') + "\r"), kF10})), -1);
   EXPECT_EQ(Shared.NewFamily, std::string(100, 'y'));
 }

@@ -33,14 +33,15 @@ std::string RowAttrs(int row) {
 // Esc would clear the screen. The interrupt writes "^C" and a line end just past
 // the footer (column 79 of row 25); the wrap after column 80 and the line feed
 // each scroll the screen up one row. So screen row r holds page row r + 2, the
-// footer is on row 23 followed by "^C", and rows 24 and 25 are blank. The two
-// rows scrolled away are checked by TopTwoRowsOfEachPage.
+// footer is on row 23 followed by "^C", and rows 24 and 25 are blank, all in
+// the start-up attribute: the interrupt's echo belongs to the shell's screen.
+// The two rows scrolled away are checked by TopTwoRowsOfEachPage.
 std::vector<int> ThenInterrupt(std::vector<int> keys) {
   keys.push_back(kScriptInterrupt);
   return keys;
 }
 
-void ExpectCapturedPage(int page, uint8_t textAttr, uint8_t normalAttr, uint8_t highlightAttr) {
+void ExpectCapturedPage(int page, uint8_t textAttr, uint8_t startAttr, uint8_t highlightAttr) {
   SCOPED_TRACE("page " + std::to_string(page));
   const std::vector<std::string> text = ExpectedHelpRows(page);
   const size_t rowCounts[] = {0, 22, 23, 21, 12};
@@ -57,10 +58,10 @@ void ExpectCapturedPage(int page, uint8_t textAttr, uint8_t normalAttr, uint8_t 
   }
   EXPECT_EQ(ShownRow(23), ExpectedHelpFooter(page) + "^C");
   EXPECT_EQ(RowAttrs(23), std::string(78, static_cast<char>(highlightAttr)) +
-                              std::string(2, static_cast<char>(normalAttr)));
+                              std::string(2, static_cast<char>(startAttr)));
   for (int r = 24; r <= 25; ++r) {
     EXPECT_EQ(MemoryRowText(r), Spaces(kScreenColumns)) << "row " << r;
-    EXPECT_EQ(RowAttrs(r), std::string(kScreenColumns, static_cast<char>(normalAttr)));
+    EXPECT_EQ(RowAttrs(r), std::string(kScreenColumns, static_cast<char>(startAttr)));
   }
 }
 
@@ -149,7 +150,7 @@ TEST(HelpPager, PagesWithPgDnAndPgUpOnly) {
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ShowHelpWith(ThenInterrupt(c.keys)), 255);
-    ExpectCapturedPage(c.page, c.redrawn ? kNormal : kStartAttr, kNormal, kHighlight);
+    ExpectCapturedPage(c.page, c.redrawn ? kNormal : kStartAttr, kStartAttr, kHighlight);
   }
 }
 
