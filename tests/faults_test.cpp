@@ -454,11 +454,8 @@ bool UnnamedFilesIn(const std::string& dir) {
   return true;
 }
 
-// The interrupt ends the run as an interrupt, whichever way the console
-// service ends it (exit code 255, or the signal itself).
-bool EndedByInterrupt(const ExitStatus& status) {
-  return status == Exited(255) || status == Killed(SIGINT);
-}
+// The interrupt ends the run by SIGINT itself, as a shell needs to see it.
+bool EndedByInterrupt(const ExitStatus& status) { return status == Killed(SIGINT); }
 
 TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
   if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -65,8 +66,27 @@ struct Argv {
   std::vector<char*> pointers;
 };
 
+// The environment for execve, built before fork: the test's own with each
+// setting ("NAME=VALUE", or "NAME" to remove it) applied.
+struct Envp {
+  explicit Envp(const std::vector<std::string>& settings) {
+    for (char** e = environ; *e != nullptr; ++e) words.emplace_back(*e);
+    for (const std::string& setting : settings) {
+      const std::string name = setting.substr(0, setting.find('=')) + "=";
+      words.erase(std::remove_if(words.begin(), words.end(),
+                                 [&](const std::string& w) { return w.rfind(name, 0) == 0; }),
+                  words.end());
+      if (setting.find('=') != std::string::npos) words.push_back(setting);
+    }
+    for (std::string& w : words) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+  }
+  std::vector<std::string> words;
+  std::vector<char*> pointers;
+};
+
 // In the child: signal state as a fresh login would give it, then exec.
-[[noreturn]] void ExecChild(const std::string& cwd, const Argv& argv) {
+[[noreturn]] void ExecChild(const std::string& cwd, const Argv& argv, const Envp& envp) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -74,7 +94,7 @@ struct Argv {
     if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
   }
   if (chdir(cwd.c_str()) != 0) _exit(126);
-  execv(argv.pointers[0], argv.pointers.data());
+  execve(argv.pointers[0], argv.pointers.data(), envp.pointers.data());
   _exit(127);
 }
 
@@ -121,6 +141,7 @@ BatchResult RunWithoutTerminal(const std::vector<std::string>& args, const std::
     return result;
   }
   const Argv argv(binary, args);
+  const Envp envp({});
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // a new session has no controlling terminal
@@ -129,7 +150,7 @@ BatchResult RunWithoutTerminal(const std::vector<std::string>& args, const std::
         dup2(errPipe[1], STDERR_FILENO) < 0) {
       _exit(125);
     }
-    ExecChild(cwd, argv);
+    ExecChild(cwd, argv, envp);
   }
   close(outPipe[1]);
   close(errPipe[1]);
@@ -187,7 +208,7 @@ std::string Visible(std::string_view bytes) {
 
 PtySession::PtySession(const std::vector<std::string>& args, const std::string& cwd,
                        const std::string& binary, const Redirects& redirects,
-                       TerminalSize size) {
+                       TerminalSize size, const std::vector<std::string>& environment) {
   struct winsize window {};
   window.ws_row = size.rows;
   window.ws_col = size.columns;
@@ -204,6 +225,10 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
   after_ = before_;
 
   const Argv argv(binary, args);
+  // A terminal emulator says what it is; the settings of the test come after.
+  std::vector<std::string> settings = {"TERM=xterm"};
+  settings.insert(settings.end(), environment.begin(), environment.end());
+  const Envp envp(settings);
   pid_ = fork();
   if (pid_ == 0) {
     if (login_tty(slave) != 0) _exit(125);
@@ -217,7 +242,7 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
       if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(125);
       close(fd);
     }
-    ExecChild(cwd, argv);
+    ExecChild(cwd, argv, envp);
   }
   close(slave);  // the child's exit must close the terminal's last slave side
   SetNonBlocking(master_);
@@ -285,6 +310,18 @@ void PtySession::Send(std::string_view bytes) {
 
 void PtySession::Signal(int sig) {
   if (pid_ > 0 && !reaped_) kill(pid_, sig);
+}
+
+void PtySession::SignalForeground(int sig) {
+  const pid_t group = master_ >= 0 ? tcgetpgrp(master_) : -1;
+  if (group > 0 && !reaped_) kill(-group, sig);
+}
+
+void PtySession::Resize(TerminalSize size) {
+  struct winsize window {};
+  window.ws_row = size.rows;
+  window.ws_col = size.columns;
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &window);  // the kernel sends SIGWINCH
 }
 
 ExitStatus PtySession::WaitExit() {

@@ -58,12 +58,14 @@ struct TerminalSize {
 
 // binary on a pseudo-terminal (80 x 25 unless told) that is its controlling
 // terminal and, unless redirected, its standard input, output and error.
-// Output is kept byte for byte: the terminal does not turn LF into CR LF.
+// Output is kept byte for byte: the terminal does not turn LF into CR LF. The
+// child's environment is the test's with TERM=xterm, then `environment`
+// ("NAME=VALUE" sets, "NAME" alone removes).
 class PtySession {
  public:
   PtySession(const std::vector<std::string>& args, const std::string& cwd,
              const std::string& binary = GLYPHTAG_BINARY, const Redirects& redirects = {},
-             TerminalSize size = {});
+             TerminalSize size = {}, const std::vector<std::string>& environment = {});
   ~PtySession();  // kills a child that is still running
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -81,6 +83,10 @@ class PtySession {
   bool WaitForRawKeyboard();
   void Send(std::string_view bytes);
   void Signal(int sig);
+  // To the terminal's foreground process group, as the terminal's own keys do.
+  void SignalForeground(int sig);
+  // The window made another size: the foreground processes get SIGWINCH.
+  void Resize(TerminalSize size);
   // Reads to the end of the output and reaps the child.
   ExitStatus WaitExit();
 

@@ -326,6 +326,103 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"FamilyOutsideCodePage", {"in.ttf", "new.ttf", "Caf\xe2\x82\xac"}, true}),
     CaseName());
 
+// --- What a Linux user types first: --help and --version ---
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string starts;  // what standard output starts with
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class PlainAnswer : public testing::TestWithParam<AnswerCase> {};
+
+// Alone, they answer plainly on standard output, for a pipe, with exit code
+// 0 and no banner.
+TEST_P(PlainAnswer, GoesToStandardOutputWithExitCodeZero) {
+  const AnswerCase& c = GetParam();
+  Workspace ws;
+  const BatchResult r = RunWithoutTerminal(c.args, ws.dir.Path());
+  EXPECT_EQ(r.status, Exited(0)) << Describe(r.status);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << r.out;
+  EXPECT_FALSE(Contains(r.out, "\r")) << "Linux line ends";
+  size_t start = 0;
+  for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << r.out.substr(start, end - start);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PlainAnswer,
+    testing::Values(AnswerCase{"Help", {"--help"}, "Usage:\n  glyphtag  "},
+                    AnswerCase{"ShortHelp", {"-h"}, "Usage:\n  glyphtag  "},
+                    AnswerCase{"HelpAfterAnEmptyWord", {"", "--help"}, "Usage:\n"},
+                    AnswerCase{"Version", {"--version"}, "glyphtag 2.0\n"},
+                    AnswerCase{"ShortVersion", {"-V"}, "glyphtag 2.0\n"}),
+    CaseName());
+
+TEST(PlainAnswer, UsageNamesTheWaysToRunTheOptionsAndTheDocuments) {
+  Workspace ws;
+  const BatchResult r = RunWithoutTerminal({"--help"}, ws.dir.Path());
+  for (const char* part :
+       {"glyphtag FONT.TTF", "glyphtag IN.TTF OUT.TTF [/r]", "glyphtag IN.TTF OUT.TTF NAME...",
+        "'*'", "/r, /R", "/a, /A", "rename the whole", "./--help", "Exit status:", "SIGINT",
+        "GLYPHTAG.DOC", "glyphtag(1)"}) {
+    EXPECT_TRUE(Contains(r.out, part)) << part << " in:\n" << r.out;
+  }
+  EXPECT_EQ(r.out.substr(r.out.size() - 1), "\n");
+}
+
+// Only alone are they options: anywhere else, and as ./--help, a file name.
+TEST(PlainAnswer, AFileNamedLikeAnOptionIsReachedAsAPath) {
+  Workspace ws;
+  ws.dir.Write("--help", "stands in for a font");
+  BatchResult r = RunWithoutTerminal({"./--help"}, ws.dir.Path());
+  EXPECT_EQ(r.status, Exited(1));
+  EXPECT_TRUE(Contains(r.err, "Unable to process ./--HELP.\r\n")) << Visible(r.err);
+  r = RunWithoutTerminal({"--version", "out.ttf"}, ws.dir.Path());
+  EXPECT_EQ(r.status, Exited(1));
+  EXPECT_TRUE(Contains(r.err, "Can't find file --VERSION.\r\n")) << Visible(r.err);
+  EXPECT_EQ(r.out, "");
+}
+
+// --- Text from outside: every control shows as its picture ---
+
+// A listing line cannot be forged, a message cannot move the cursor, a bell
+// cannot ring: names from a font, file names and arguments show their
+// control bytes as the pictures of code page 437.
+TEST(OutsideText, ControlsInNamesAndFileNamesShowAsPictures) {
+  TempDir dir;
+  fontgen::FontRecipe recipe;
+  recipe.family = "Evil\r\nFont style name:  Fake";
+  recipe.styleName = "Reg\x07lar";
+  dir.Write("evil.ttf", fontgen::BuildFont(recipe));
+  BatchResult r = RunWithoutTerminal({"evil.ttf"}, dir.Path());
+  EXPECT_EQ(r.status, Exited(0));
+  EXPECT_EQ(Visible(r.out), Visible("\r\nFile:             EVIL.TTF\r\n"
+                                    "Font family name: Evil♪◙Font style name:  Fake\r\n"
+                                    "Font style name:  Reg•lar\r\n"
+                                    "Full font name:   Evil♪◙Font style name:  Fake Reg•lar\r\n"));
+
+  dir.Write("not\na font", "stands in for a font");
+  dir.Write("o\rut.ttf", "an earlier output");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{{"a\nb\x07.ttf"}, "Can't find file A◙B•.TTF.\r\n"},
+        Case{{"not\na font"}, "Unable to process NOT◙A FONT.\r\n"},
+        Case{{"evil.ttf", "o\rut.ttf"},
+             "O♪UT.TTF already exists.  Do you want to reuse it? (y/n) n\r\n"}}) {
+    r = RunWithoutTerminal(c.args, dir.Path());
+    std::string rest;
+    ASSERT_TRUE(StartsWithBanner(r.err, &rest));
+    EXPECT_EQ(Visible(rest.substr(0, c.message.size())), Visible(c.message));
+  }
+}
+
 // --- Runs on a pseudo-terminal ---
 
 TEST(PtyHarness, MasterSideShowsTheModeTheSlaveWasLeftIn) {
@@ -406,24 +503,26 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"OtherKeysFirst", "a\r\x1b[Aq\x1b[6~ 7y", 0, "y\r\n" + kNotAFont,
                    Exited(1)},
         PromptCase{"OtherKeysBeforeNo", "\x1b[B\x1b[19~\x7fn", 0, "n\r\n", Exited(1)},
-        PromptCase{"CtrlC", "\x03", 0, "^C\r\n", Exited(255)},
-        PromptCase{"CtrlCAfterOtherKey", "a\x03", 0, "^C\r\n", Exited(255)},
+        PromptCase{"CtrlC", "\x03", 0, "^C\r\n", Killed(SIGINT)},
+        PromptCase{"CtrlCAfterOtherKey", "a\x03", 0, "^C\r\n", Killed(SIGINT)},
         PromptCase{"Terminated", "", SIGTERM, "", Killed(SIGTERM)},
         PromptCase{"HungUp", "", SIGHUP, "", Killed(SIGHUP)}),
     CaseName());
 
-// The footer sits on the bottom row: the line end after "^C" must still
-// start a fresh line, or the shell's prompt lands on the footer.
-TEST(TerminalHelp, CtrlCStartsAFreshLineBelowTheFooter) {
+// "^C" goes to the shell's screen, once the alternate screen is left, with
+// a line end, so the shell's prompt starts a fresh line; the process ends by
+// SIGINT itself, as a shell needs to see.
+TEST(TerminalHelp, CtrlCStartsAFreshLineOnTheShellsScreen) {
   Workspace ws;
   PtySession s({}, ws.dir.Path());
   ASSERT_TRUE(s.Started());
   ASSERT_TRUE(s.WaitFor(kPageOneFooter));
   ASSERT_TRUE(s.WaitForRawKeyboard());
   s.Send("\x03");
-  EXPECT_EQ(s.WaitExit(), Exited(255));
+  EXPECT_EQ(s.WaitExit(), Killed(SIGINT));
   const size_t caret = s.Output().rfind("^C");
   ASSERT_NE(caret, std::string::npos);
+  EXPECT_LT(s.Output().rfind("\x1b[?1049l"), caret) << Visible(s.Output());
   EXPECT_NE(s.Output().find('\n', caret), std::string::npos) << Visible(s.Output().substr(caret));
   ExpectTerminalLeftAsFound(s);
 }
@@ -443,9 +542,9 @@ TEST(TerminalHelp, PagesWithPgDnIgnoresOtherKeysAndLeavesWithEsc) {
   EXPECT_LT(title, text);
   EXPECT_LT(text, footer);
   // The footer sits at row 25, column 1, in the highlight (the start-up
-  // attribute reversed: black on grey).
+  // attribute reversed: the terminal's reverse video).
   EXPECT_EQ(Visible(LastCursorMoveBefore(out, footer)), Visible("\x1b[25;1H"));
-  EXPECT_TRUE(Contains(out, "\x1b[0;30;47m" + kPageOneFooter)) << Visible(out);
+  EXPECT_TRUE(Contains(out, "\x1b[0;7m" + kPageOneFooter)) << Visible(out);
 
   ASSERT_TRUE(s.WaitForRawKeyboard());
   const size_t mark = out.size();
@@ -464,6 +563,29 @@ TEST(TerminalHelp, PagesWithPgDnIgnoresOtherKeysAndLeavesWithEsc) {
   EXPECT_NE(lastClear, std::string::npos);
   EXPECT_GT(lastClear, out.rfind("Esc: return to DOS")) << "leaves a cleared screen";
   ExpectTerminalLeftAsFound(s);
+}
+
+// TERM=dumb, or no TERM at all, names a terminal that cannot draw a screen:
+// the text goes out plainly, as to a file, and the keys are still read.
+TEST(DumbTerminal, GetsPlainTextAndNoEscapeSequence) {
+  for (const char* term : {"TERM=dumb", "TERM"}) {
+    SCOPED_TRACE(term);
+    Workspace ws;
+    PtySession s({}, ws.dir.Path(), GLYPHTAG_BINARY, {}, {}, {term});
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(s.WaitFor(kPageOneFooter)) << Visible(s.Output());
+    ASSERT_TRUE(s.WaitForRawKeyboard());
+    s.Send(kEsc);
+    EXPECT_EQ(s.WaitExit(), Exited(1));
+    EXPECT_TRUE(Contains(s.Output(), "\r\n\r\n" + kPageOneText + "\r\n")) << Visible(s.Output());
+    EXPECT_FALSE(Contains(s.Output(), kEsc)) << Visible(s.Output());
+    ExpectTerminalLeftAsFound(s);
+
+    PtySession list({"in.ttf"}, ws.dir.Path(), GLYPHTAG_BINARY, {}, {}, {term});
+    EXPECT_EQ(list.WaitExit(), Exited(1));
+    EXPECT_TRUE(StartsWithBanner(list.Output()));
+    EXPECT_FALSE(Contains(list.Output(), kEsc)) << Visible(list.Output());
+  }
 }
 
 // --- Channels redirected away from the terminal ---
@@ -521,7 +643,7 @@ TEST(RedirectedChannels, HelpIsDrawnOnTheTerminalWhenStandardErrorIsAFile) {
   const std::string err = ws.dir.File("err.txt");
   PtySession s({}, ws.dir.Path(), GLYPHTAG_BINARY, {"", err});
   ASSERT_TRUE(s.Started());
-  ASSERT_TRUE(s.WaitFor("\x1b[0;30;47m" + kPageOneFooter)) << Visible(s.Output());
+  ASSERT_TRUE(s.WaitFor("\x1b[0;7m" + kPageOneFooter)) << Visible(s.Output());
   EXPECT_TRUE(Contains(s.Output(), kPageOneText));
   ASSERT_TRUE(s.WaitForRawKeyboard());
   s.Send(kEsc);
@@ -538,24 +660,9 @@ const std::string kHighlightBlueOnGrey = "\x1b[0;34;47m";
 // A copy of the executable in dir whose colour bytes say: normal text yellow
 // on blue, highlight blue on grey. Empty when the copy cannot be made.
 std::string ColoredCopy(const TempDir& dir) {
-  std::ifstream in(GLYPHTAG_BINARY, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string marker = "[colors]";
-  const size_t at = bytes.find(marker);
-  if (at == std::string::npos || at + marker.size() + 4 > bytes.size()) {
-    ADD_FAILURE() << "no colour block in " << GLYPHTAG_BINARY;
-    return "";
-  }
-  EXPECT_EQ(bytes.find(marker, at + 1), std::string::npos) << "the marker must be unique";
-  EXPECT_EQ(bytes.substr(at + marker.size(), 4), std::string(4, '\0')) << "as shipped";
-  const char colors[4] = {14, 1, 7, 1};
-  bytes.replace(at + marker.size(), 4, colors, 4);
-  const std::string path = dir.File("glyphtag-colored");
-  dir.Write("glyphtag-colored", bytes);
-  if (chmod(path.c_str(), 0755) != 0) {
-    ADD_FAILURE() << "chmod " << path;
-    return "";
-  }
+  const std::string path =
+      ColoredProgramCopy(GLYPHTAG_BINARY, dir, "glyphtag-colored", std::string("\x0e\x01\x07\x01"));
+  EXPECT_NE(path, "") << "one colour block, all 0 as shipped, in " << GLYPHTAG_BINARY;
   return path;
 }
 
@@ -640,7 +747,7 @@ TEST_P(LeavingColoredHelp, ResetsColoursAndKeyboard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeavingColoredHelp,
-                         testing::Values(LeaveCase{"CtrlC", "\x03", 0, Exited(255)},
+                         testing::Values(LeaveCase{"CtrlC", "\x03", 0, Killed(SIGINT)},
                                          LeaveCase{"Terminated", "", SIGTERM, Killed(SIGTERM)},
                                          LeaveCase{"HungUp", "", SIGHUP, Killed(SIGHUP)}),
                          CaseName());

@@ -1,9 +1,11 @@
 // The built program on a pseudo-terminal, its output read back through a
 // terminal emulator: the name editor, the help pages and the reuse prompt as
-// the user sees them, and the terminal handed back after every way out.
+// the user sees them, on 25 and 24 rows and in windows that change size, and
+// the terminal and the shell's screen handed back after every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <ostream>
@@ -20,44 +22,145 @@ namespace {
 
 constexpr int kValueColumn = 20;
 constexpr size_t kFieldWidth = 58;
+constexpr TerminalSize k24Rows = {24, 80};
 
-// --- The name editor ---
+// --- What the screens show ---
 
 using Names = ExpectedNames;
 
-// What the editor shows, rows 1 to 25.
+// What the editor shows.
 struct EditorView {
   Names found;
   Names fields;
-  int bar;  // row of the highlighted field
+  int bar;                       // layout row of the highlighted field (16, 18, 20)
+  int cursorCol = kValueColumn;  // after the text typed into it so far
 };
 
-// Empty when the screen shows v (as much of it as the terminal has room for).
+// The terminal row of a layout row: a terminal of 24 rows goes without row 14.
+int ShownRow(const Screen& s, int row) { return s.Rows() < 25 && row > 14 ? row - 1 : row; }
+
+// Empty when the screen shows v, in 25 or 24 rows.
 std::string EditorDifferences(const Screen& s, const EditorView& v) {
   std::string d;
-  const std::vector<std::string> rows = ExpectedEditorRows(v.found, v.fields);
+  std::vector<std::string> rows = ExpectedEditorRows(v.found, v.fields);
   if (Width(rows[0]) != 79) d += "title row is not 79 columns wide: " + rows[0] + "\n";
-  const size_t columns = static_cast<size_t>(s.Columns());
-  for (int row = 1; row <= s.Rows() && row <= 25; ++row) {
-    const std::string want = Clip(rows[static_cast<size_t>(row) - 1], columns);
+  if (s.Rows() < 25) rows.erase(rows.begin() + 13);
+  const int bar = ShownRow(s, v.bar);
+  for (int row = 1; row <= s.Rows(); ++row) {
+    const std::string want =
+        row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row) - 1] : "";
     const std::string got = s.Row(row);
     if (got != want) {
       d += "row " + std::to_string(row) + ":\n  want |" + want + "|\n  got  |" + got + "|\n";
     }
     const std::string colours = ColourRow(s, row);
     const std::string wantColours =
-        Highlighted(s.Columns(), kValueColumn, row == v.bar ? kFieldWidth : 0);
+        Highlighted(s.Columns(), kValueColumn, row == bar ? kFieldWidth : 0);
     if (colours != wantColours) {
       d += "colours of row " + std::to_string(row) + ":\n  want " + wantColours + "\n  got  " +
            colours + "\n";
     }
   }
   const CellPos c = s.CursorPos();
-  if (v.bar <= s.Rows() && (c.row != v.bar || c.col != kValueColumn)) {
+  if (c.row != bar || c.col != v.cursorCol) {
     d += "cursor at row " + std::to_string(c.row) + ", column " + std::to_string(c.col) +
-         ", not at the start of the highlighted field\n";
+         ", not at column " + std::to_string(v.cursorCol) + " of the highlighted field\n";
+  }
+  if (!s.AltScreen()) d += "not on the alternate screen\n";
+  return d;
+}
+
+// Empty when the screen shows the notice of a window too small, in the
+// terminal's own colours; `leave` is how the notice says to leave.
+std::string NoticeDifferences(const Screen& s, const std::string& leave) {
+  const std::vector<std::string> lines = {
+      "GLYPHTAG needs a window of 80 x 24;",
+      "this one is " + std::to_string(s.Columns()) + " x " + std::to_string(s.Rows()) + ".",
+      "Make it larger, or press " + leave.substr(0, leave.find(' ')),
+      "to" + leave.substr(leave.find(' ')) + "."};
+  std::string d;
+  for (int row = 1; row <= s.Rows(); ++row) {
+    const std::string want =
+        row <= 4 ? Clip(lines[static_cast<size_t>(row) - 1], static_cast<size_t>(s.Columns()))
+                 : "";
+    if (s.Row(row) != want) {
+      d += "row " + std::to_string(row) + ":\n  want |" + want + "|\n  got  |" + s.Row(row) + "|\n";
+    }
+    if (ColourRow(s, row) != Highlighted(s.Columns(), 1, 0)) {
+      d += "row " + std::to_string(row) + " not in the terminal's colours\n";
+    }
+  }
+  if (!s.AltScreen()) d += "not on the alternate screen\n";
+  return d;
+}
+const std::string kEditorLeave = "F3 leave without writing";
+const std::string kPagerLeave = "Esc leave";
+
+// Empty when the screen shows the page: its text in the terminal's own
+// colours, the footer highlighted on the bottom row (25, or 24 on 24 rows).
+std::string PageDifferences(const Screen& s, int page) {
+  std::string d;
+  const int footer = s.Rows() < 25 ? 24 : 25;
+  std::vector<std::string> rows = ExpectedHelpRows(page);
+  rows.resize(static_cast<size_t>(s.Rows()));
+  rows[static_cast<size_t>(footer) - 1] = ExpectedHelpFooter(page);
+  for (int row = 1; row <= s.Rows(); ++row) {
+    const std::string got = s.Row(row);
+    const std::string& want = rows[static_cast<size_t>(row) - 1];
+    if (got != want || Width(got) > 79) {
+      d += "page " + std::to_string(page) + " row " + std::to_string(row) + ":\n  want |" + want +
+           "|\n  got  |" + got + "|\n";
+    }
+    if (ColourRow(s, row) != Highlighted(s.Columns(), 1, row == footer ? 78 : 0)) {
+      d += "colours of row " + std::to_string(row) + ": " + ColourRow(s, row) + "\n";
+    }
+  }
+  if (!s.AltScreen()) d += "not on the alternate screen\n";
+  return d;
+}
+
+std::vector<std::string> BannerRows() {
+  std::vector<std::string> rows = ExpectedHelpRows(1);
+  rows.resize(4);
+  return rows;
+}
+
+// Empty when the shell's screen is back: the alternate screen left, `rows`
+// from the top in the terminal's own colours, nothing below them, the cursor
+// at the start of the row after them.
+std::string ShellScreenDifferences(const Screen& s, const std::vector<std::string>& rows) {
+  std::string d;
+  if (s.AltScreen()) d += "still on the alternate screen\n";
+  for (int row = 1; row <= s.Rows(); ++row) {
+    const std::string want =
+        row <= static_cast<int>(rows.size()) ? rows[static_cast<size_t>(row) - 1] : "";
+    if (s.Row(row) != want) {
+      d += "row " + std::to_string(row) + ":\n  want |" + want + "|\n  got  |" + s.Row(row) + "|\n";
+    }
+    if (ColourRow(s, row) != Highlighted(s.Columns(), 1, 0)) {
+      d += "row " + std::to_string(row) + " not in the terminal's colours\n";
+    }
+  }
+  const CellPos c = s.CursorPos();
+  if (c.row != static_cast<int>(rows.size()) + 1 || c.col != 1) {
+    d += "cursor at row " + std::to_string(c.row) + ", column " + std::to_string(c.col) + "\n";
   }
   return d;
+}
+
+// The shell's screen of ShellSetup() and the banner the run wrote on it.
+std::vector<std::string> ShellWithBanner(const std::vector<std::string>& after = {}) {
+  std::vector<std::string> rows = {kShellLine};
+  for (const std::string& r : BannerRows()) rows.push_back(r);
+  rows.insert(rows.end(), after.begin(), after.end());
+  return rows;
+}
+
+// The characters of cells first to last of a row, trailing blanks left out.
+std::string Cells(const Screen& s, int row, int first, int last) {
+  std::string text;
+  for (int col = first; col <= last; ++col) text += s.Cell(row, col);
+  return TrimmedRow(text);
 }
 
 std::string OrchardFont(fontgen::Style style, const std::string& fullName = "",
@@ -72,13 +175,31 @@ std::string OrchardFont(fontgen::Style style, const std::string& fullName = "",
 
 const Names kOrchardBold = {"Orchard", "Bold", "Orchard Bold"};
 
+// out is in with the Microsoft US English names 1, 2 and 4 replaced.
+std::string RenameProblem(const std::string& in, const std::string& out, const Names& names) {
+  return RenamedFontProblem(in, out, MicrosoftNames(in, names.family, names.style, names.full));
+}
+
+// A shell command that runs glyphtag with these words.
+std::string Glyphtag(const std::string& words) { return std::string(GLYPHTAG_BINARY) + " " + words; }
+
+TerminalSetup BashSetup(TerminalSize size = {}) {
+  TerminalSetup setup;
+  setup.size = size;
+  setup.binary = "/bin/bash";
+  return setup;
+}
+
+// --- The name editor ---
+
 struct FieldCase {
-  const char* name;
+  std::string name;
   fontgen::Style style;
   std::string fullName;  // as found in the font; empty: the standard one
   std::string keys;      // typed once the editor stands ready
   Names fields;          // the three fields afterwards
   int bar;
+  TerminalSize size;
 };
 void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
@@ -93,7 +214,7 @@ TEST_P(EditorFields, ShowTheLayoutTheNamesAndTheBar) {
   const Names found = {"Orchard", styleName,
                        c.fullName.empty() ? fontgen::FullName("Orchard", styleName) : c.fullName};
 
-  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
+  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), c.size);
   ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
     return EditorDifferences(s, {found, found, 16});
   }));
@@ -108,41 +229,32 @@ TEST_P(EditorFields, ShowTheLayoutTheNamesAndTheBar) {
   EXPECT_EQ(run.Finish(), Exited(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, EditorFields,
-                         testing::Values(FieldCase{"AtStart", fontgen::Style::Bold, "", "",
-                                                   kOrchardBold, 16},
-                                         FieldCase{"TypedFamilyRenamesTheFullName",
-                                                   fontgen::Style::Bold,
-                                                   "",
-                                                   "Quince" + kEnter,
-                                                   {"Quince", "Bold", "Quince Bold"},
-                                                   18},
-                                         FieldCase{"EnterOnItalicStyle",
-                                                   fontgen::Style::Italic,
-                                                   "Orchard Display",
-                                                   kDown + kEnter,
-                                                   {"Orchard", "Italic", "Orchard Italic"},
-                                                   20},
-                                         FieldCase{"EnterOnRegularStyle",
-                                                   fontgen::Style::Regular,
-                                                   "Orchard Display",
-                                                   kDown + kEnter,
-                                                   {"Orchard", "Regular", "Orchard"},
-                                                   20},
-                                         FieldCase{"UpFromFamilyWrapsToFullName",
-                                                   fontgen::Style::Bold, "", kUp, kOrchardBold, 20},
-                                         FieldCase{"TypedFullNameIsKept",
-                                                   fontgen::Style::Bold,
-                                                   "",
-                                                   kUp + "Orchard Heavy" + kEnter,
-                                                   {"Orchard", "Bold", "Orchard Heavy"},
-                                                   16}),
-                         CaseName());
-
-// out is in with the Microsoft US English names 1, 2 and 4 replaced.
-std::string RenameProblem(const std::string& in, const std::string& out, const Names& names) {
-  return RenamedFontProblem(in, out, MicrosoftNames(in, names.family, names.style, names.full));
+// Every case on the 80 x 25 screen and on a terminal of 24 rows.
+std::vector<FieldCase> OnBothSizes(const std::vector<FieldCase>& cases) {
+  std::vector<FieldCase> all = cases;
+  for (FieldCase c : cases) {
+    c.name += "On24Rows";
+    c.size = k24Rows;
+    all.push_back(c);
+  }
+  return all;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditorFields,
+    testing::ValuesIn(OnBothSizes({
+        {"AtStart", fontgen::Style::Bold, "", "", kOrchardBold, 16, {}},
+        {"TypedFamilyRenamesTheFullName", fontgen::Style::Bold, "", "Quince" + kEnter,
+         {"Quince", "Bold", "Quince Bold"}, 18, {}},
+        {"EnterOnItalicStyle", fontgen::Style::Italic, "Orchard Display", kDown + kEnter,
+         {"Orchard", "Italic", "Orchard Italic"}, 20, {}},
+        {"EnterOnRegularStyle", fontgen::Style::Regular, "Orchard Display", kDown + kEnter,
+         {"Orchard", "Regular", "Orchard"}, 20, {}},
+        {"UpFromFamilyWrapsToFullName", fontgen::Style::Bold, "", kUp, kOrchardBold, 20, {}},
+        {"TypedFullNameIsKept", fontgen::Style::Bold, "", kUp + "Orchard Heavy" + kEnter,
+         {"Orchard", "Bold", "Orchard Heavy"}, 16, {}},
+    })),
+    CaseName());
 
 TEST(Editor, F10WritesTheNamesTypedInTheFields) {
   TempDir dir;
@@ -163,7 +275,7 @@ TEST(Editor, F10WritesTheNamesTypedInTheFields) {
   ASSERT_TRUE(shows({"Quince", "Heavy", "Quince Black"}, 16));
   run.Send(kF10);
   EXPECT_EQ(run.Finish(), Exited(0));
-  EXPECT_EQ(ClearedDifferences(run.View()), "") << run.View().Dump();
+  EXPECT_EQ(ShellScreenDifferences(run.View(), BannerRows()), "") << run.View().Dump();
   EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "out.ttf"}));
   EXPECT_TRUE(ReadFileBytes(dir.File("in.ttf")) == font) << "the input is left alone";
   EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {"Quince", "Heavy", "Quince Black"}),
@@ -199,37 +311,257 @@ TEST(Editor, F3AfterReuseLeavesTheReadOnlyOutputAsItWas) {
   ExpectTerminalHandedBack(run);
 }
 
-// A terminal smaller than the screen shows its top left corner: nothing runs
-// over its edges (a name that is too long included), nothing scrolls. Fields
-// below its last row are drawn nowhere.
-TEST(Editor, SmallTerminalShowsTheTopLeftOfTheLayout) {
+// Shrunk below 80 x 24 in the middle of a typed line, the editor gives way to
+// the notice; grown again, it is whole, the line with it, and typing goes on.
+TEST(Editor, ResizedSmallerAndBackRedrawsEverythingAlsoMidLine) {
   TempDir dir;
-  const std::string family = "Orchardine Grotesque Extended Condensed Text";
-  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold, "", family));
-  const Names found = {family, "Bold", family + " Bold"};
+  const std::string font = OrchardFont(fontgen::Style::Bold);
+  dir.Write("in.ttf", font);
+  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  run.Send("Quin");
+  const Names typing = {"Quin", "Bold", "Orchard Bold"};
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, typing, 16, kValueColumn + 4});
+  }));
+  run.Resize({20, 80});
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kEditorLeave); }));
+  run.Resize({25, 80});
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, typing, 16, kValueColumn + 4});
+  }));
+  run.Send("ce" + kEnter);
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
+  }));
+  run.Resize(k24Rows);
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
+  }));
+  run.Resize({30, 100});  // larger than the layout: the rest stays empty
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
+  }));
+  run.Send(kF10);
+  EXPECT_EQ(run.Finish(), Exited(0));
+  EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {"Quince", "Bold", "Quince Bold"}),
+            "");
+  ExpectTerminalHandedBack(run);
+}
+
+// Started in a small window: the notice, with every key but F3 passed over,
+// and the editor on 24 rows as soon as the window has them.
+TEST(Editor, StartedSmallShowsTheNoticeUntilTheWindowGrows) {
+  TempDir dir;
+  const std::string font = OrchardFont(fontgen::Style::Bold);
+  dir.Write("in.ttf", font);
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), TerminalSize{17, 60});
-  const auto shows = [&](int bar) {
-    return run.WaitForScreen([&, bar](const Screen& s) {
-      return EditorDifferences(s, {found, found, bar});
-    });
-  };
-  ASSERT_TRUE(shows(16));
-  run.Send(kDown);
-  ASSERT_TRUE(shows(18));
-  run.Send(kDown + kDown);  // the bar passes the full-name field, out of sight
-  ASSERT_TRUE(shows(16));
-  EXPECT_EQ(run.View().RowsScrolledOff(), 0) << "the terminal scrolled";
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kEditorLeave); }));
+  run.Send("Typed" + kEnter + kDown + kF10);
+  run.Resize({10, 40});
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kEditorLeave); }));
+  run.Resize(k24Rows);
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  run.Send("Quince" + kEnter);
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
+  }));
+  EXPECT_EQ(run.View().RowsScrolledOff(), 0);
+  run.Send(kF10);
+  EXPECT_EQ(run.Finish(), Exited(0));
+  EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {"Quince", "Bold", "Quince Bold"}),
+            "");
+  ExpectTerminalHandedBack(run);
+}
+
+TEST(Editor, F3LeavesFromTheNotice) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), ShellSetup({10, 40}));
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kEditorLeave); }));
   run.Send(kF3);
   EXPECT_EQ(run.Finish(), Exited(0));
-  EXPECT_EQ(ClearedDifferences(run.View()), "") << run.View().Dump();
-  EXPECT_EQ(run.View().RowsScrolledOff(), 0) << "the terminal scrolled";
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
+  EXPECT_FALSE(run.View().AltScreen());
+  EXPECT_EQ(run.View().Row(1), kShellLine);
+  ExpectTerminalHandedBack(run);
+}
+
+// Ctrl-L draws the whole screen again from what the editor holds: after
+// something else wrote over it, also in the middle of a typed line.
+TEST(Editor, CtrlLDrawsEverythingAgain) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  const std::string scribble = "\x1b[2J\x1b[3;5Hmessage from another program\x1b[7m\x1b[20;1Hxx";
+  run.View().Feed(scribble);
+  run.Send(kCtrlL);
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  run.Send("Qu");
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, {"Qu", "Bold", "Orchard Bold"}, 16, 22});
+  }));
+  run.View().Feed(scribble);
+  run.Send(kCtrlL);
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, {"Qu", "Bold", "Orchard Bold"}, 16, 22});
+  }));
+  run.Send("ince" + kEnter);
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
+  }));
+  run.Send(kF3);
+  EXPECT_EQ(run.Finish(), Exited(0));
+}
+
+// A typed line longer than the field scrolls within it, an arrow at its start;
+// a confirmed value longer than the field shows an arrow in its last column.
+// Either way the value is whole.
+TEST(Editor, ALongTypedLineScrollsWithinItsField) {
+  TempDir dir;
+  const std::string font = OrchardFont(fontgen::Style::Bold);
+  dir.Write("in.ttf", font);
+  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  std::string typed;
+  for (int i = 0; i < 70; ++i) typed += static_cast<char>('a' + i % 26);
+  const auto field = [&](int row, const std::string& want, int cursorCol) {
+    return run.WaitForScreen([&, row, want, cursorCol](const Screen& s) {
+      std::string d;
+      if (Cells(s, row, kValueColumn, kValueColumn + 57) != want) {
+        d += "field: |" + Cells(s, row, kValueColumn, kValueColumn + 57) + "|\n";
+      }
+      if (s.Row(row).substr(s.Row(row).size() - 3) != "│") d += "the frame is gone\n";
+      if (cursorCol != 0 && (s.CursorPos().row != row || s.CursorPos().col != cursorCol)) {
+        d += "cursor at column " + std::to_string(s.CursorPos().col) + "\n";
+      }
+      return d;
+    });
+  };
+  run.Send(typed);
+  ASSERT_TRUE(field(16, "◄" + typed.substr(70 - 56), kValueColumn + 57));
+  run.Send(Repeat(kBackspace, 13));  // 57 characters: they fit
+  ASSERT_TRUE(field(16, typed.substr(0, 57), kValueColumn + 57));
+  run.Send("XYZ" + kEnter);
+  const std::string family = typed.substr(0, 57) + "XYZ";
+  ASSERT_TRUE(field(16, family.substr(0, 57) + "►", 0));
+  ASSERT_TRUE(field(20, family.substr(0, 57) + "►", 0));
+  run.Send(kF10);
+  EXPECT_EQ(run.Finish(), Exited(0));
+  EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {family, "Bold", family + " Bold"}),
+            "");
+}
+
+// Names come from outside: a carriage return, a line feed or a bell in them
+// shows as its code page 437 picture and moves nothing.
+TEST(Editor, ControlsInTheNamesShowAsPictures) {
+  TempDir dir;
+  fontgen::FontRecipe recipe;
+  recipe.family = "Evil\r\nFont";
+  recipe.styleName = "Reg\nlar\a";
+  recipe.fullName = "Evil\x1b[2JFont";
+  dir.Write("in.ttf", fontgen::BuildFont(recipe));
+  const Names found = {"Evil♪◙Font", "Reg◙lar•", "Evil←[2JFont"};
+  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {found, found, 16});
+  }));
+  EXPECT_EQ(run.View().RowsScrolledOff(), 0);
+  EXPECT_EQ(run.Session().Output().find('\a'), std::string::npos) << "a bell rang";
+  run.Send(kF3);
+  EXPECT_EQ(run.Finish(), Exited(0));
+}
+
+// A stop from outside (kill -TSTP; the shell's job control takes the
+// terminal) gives the terminal back as it was found; fg takes it again and
+// the screen is drawn whole, keys read raw as before.
+TEST(Editor, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  TerminalRun run({"-m", "-c",
+                   Glyphtag("in.ttf out.ttf") + "; echo \"[stopped]\"; case \"$(stty -a)\" in "
+                                                "*' -icanon'* | *' -echo '*) echo '[raw]' ;; "
+                                                "*) echo '[cooked]' ;; esac; fg; echo \"[fg $?]\""},
+                  dir.Path(), BashSetup());
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  ASSERT_TRUE(run.Session().WaitForRawKeyboard());
+  const size_t before = run.Session().Output().size();
+  run.Session().SignalForeground(SIGTSTP);
+  ASSERT_TRUE(run.Session().WaitFor("[stopped]", before)) << Visible(run.Session().Output());
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  const std::string afterStop = run.Session().Output().substr(before);
+  const size_t stopped = afterStop.find("[stopped]");
+  EXPECT_NE(afterStop.find("[cooked]"), std::string::npos)
+      << "the keyboard was not given back: " << Visible(afterStop);
+  EXPECT_LT(afterStop.find("\x1b[?1049l"), stopped) << "the screen was not given back";
+  EXPECT_GT(afterStop.rfind("\x1b[?1049h"), stopped) << "the screen was not taken again";
+  run.Send(kDown);
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 18});
+  }));
+  run.Send(kF3);
+  ASSERT_TRUE(run.Session().WaitFor("[fg 0]", before));
+  EXPECT_EQ(run.Finish(), Exited(0));
+  ExpectTerminalHandedBack(run);
+}
+
+// The names typed would be lost to a write that cannot work: the output's
+// directory is tried first, and the run ends with the run-time error the
+// write would give, before the editor opens.
+TEST(Editor, AnOutputDirectoryThatIsNotThereEndsTheRunBeforeTheEditor) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  dir.Write("file", "not a directory");
+  struct Case {
+    std::string output;
+    std::string line;
+    int code;
+  };
+  for (const Case& c : {Case{"missing/out.ttf", "Runtime error 002 at WriteFont.", 2},
+                        Case{"file/out.ttf", "Runtime error 020 at WriteFont.", 20}}) {
+    SCOPED_TRACE(c.output);
+    TerminalRun run({"in.ttf", c.output}, dir.Path(), ShellSetup());
+    EXPECT_EQ(run.Finish(), Exited(c.code));
+    EXPECT_EQ(run.Session().Output().find("\x1b[?1049h"), std::string::npos) << "the editor opened";
+    EXPECT_EQ(ShellScreenDifferences(run.View(), ShellWithBanner({c.line})), "");
+    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"file", "in.ttf"}));
+    ExpectTerminalHandedBack(run);
+  }
+}
+
+// A run-time error of the write after F10 appears on the shell's screen.
+TEST(Editor, ARunTimeErrorAfterF10IsShownOnTheShellsScreen) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  dir.MakeDirectory("sub");
+  TerminalRun run({"in.ttf", "sub/out.ttf"}, dir.Path(), ShellSetup());
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  ASSERT_EQ(rmdir(dir.File("sub").c_str()), 0);
+  run.Send(kF10);
+  EXPECT_EQ(run.Finish(), Exited(2));
+  EXPECT_EQ(ShellScreenDifferences(run.View(), ShellWithBanner({"Runtime error 002 at WriteFont."})),
+            "");
   ExpectTerminalHandedBack(run);
 }
 
 // --- Every way out of the full-screen parts ---
-
-enum class Left { Cleared, CaretAtCursor, AsItWas };
 
 struct WayOut {
   const char* name;
@@ -237,22 +569,22 @@ struct WayOut {
   std::string keys;  // sent once the screen stands ready
   int signal;        // sent instead of keys when not 0
   ExitStatus status;
-  Left screen;
-  bool written;  // out.ttf exists afterwards
+  std::string after;  // what the shell's screen shows below what it had
+  bool written;       // out.ttf exists afterwards
 };
 void PrintTo(const WayOut& c, std::ostream* os) { *os << c.name; }
 
-std::string PageDifferences(const Screen& s, int page);
-
 class WaysOut : public testing::TestWithParam<WayOut> {};
 
-TEST_P(WaysOut, HandTheTerminalBack) {
+// The full-screen parts draw on the alternate screen; on every way out the
+// shell's screen comes back as it was, and "^C" appears there.
+TEST_P(WaysOut, GiveTheShellsScreenBack) {
   const WayOut& c = GetParam();
   TempDir dir;
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
   TerminalRun run(
       c.help ? std::vector<std::string>{} : std::vector<std::string>{"in.ttf", "out.ttf"},
-      dir.Path());
+      dir.Path(), ShellSetup());
   if (c.help) {
     ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 1); }));
   } else {
@@ -268,20 +600,12 @@ TEST_P(WaysOut, HandTheTerminalBack) {
   }
   const ExitStatus status = run.Finish();
   EXPECT_EQ(status, c.status) << Describe(status);
-  const Screen& s = run.View();
-  switch (c.screen) {
-    case Left::Cleared:
-      EXPECT_EQ(ClearedDifferences(s), "") << s.Dump();
-      break;
-    case Left::CaretAtCursor:
-      // Where the cursor stood, then a fresh line.
-      EXPECT_EQ(s.Cell(16, kValueColumn) + s.Cell(16, kValueColumn + 1), "^C") << s.Dump();
-      EXPECT_EQ(s.CursorPos().row, 17);
-      EXPECT_EQ(s.CursorPos().col, 1);
-      break;
-    case Left::AsItWas:
-      break;
-  }
+  std::vector<std::string> after;
+  if (!c.after.empty()) after.push_back(c.after);
+  std::vector<std::string> shell = {kShellLine};
+  shell.insert(shell.end(), after.begin(), after.end());
+  EXPECT_EQ(ShellScreenDifferences(run.View(), c.help ? shell : ShellWithBanner(after)), "")
+      << run.View().Dump();
   const std::vector<std::string> files = c.written ? std::vector<std::string>{"in.ttf", "out.ttf"}
                                                    : std::vector<std::string>{"in.ttf"};
   EXPECT_EQ(DirectoryEntries(dir.Path()), files);
@@ -291,40 +615,18 @@ TEST_P(WaysOut, HandTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, WaysOut,
     testing::Values(
-        WayOut{"EditorF10", false, kF10, 0, Exited(0), Left::Cleared, true},
-        WayOut{"EditorF3", false, kF3, 0, Exited(0), Left::Cleared, false},
-        WayOut{"EditorCtrlC", false, kCtrlC, 0, Exited(255), Left::CaretAtCursor, false},
-        WayOut{"EditorTerminated", false, "", SIGTERM, Killed(SIGTERM), Left::AsItWas, false},
-        WayOut{"HelpEsc", true, kEsc, 0, Exited(1), Left::Cleared, false}),
+        WayOut{"EditorF10", false, kF10, 0, Exited(0), "", true},
+        WayOut{"EditorF3", false, kF3, 0, Exited(0), "", false},
+        WayOut{"EditorCtrlC", false, kCtrlC, 0, Killed(SIGINT), "^C", false},
+        WayOut{"EditorCtrlCWhileTyping", false, "Quin" + kCtrlC, 0, Killed(SIGINT), "^C", false},
+        WayOut{"EditorTerminated", false, "", SIGTERM, Killed(SIGTERM), "", false},
+        WayOut{"EditorHungUp", false, "", SIGHUP, Killed(SIGHUP), "", false},
+        WayOut{"HelpEsc", true, kEsc, 0, Exited(1), "", false},
+        WayOut{"HelpCtrlC", true, kPgDn + kCtrlC, 0, Killed(SIGINT), "^C", false},
+        WayOut{"HelpTerminated", true, "", SIGTERM, Killed(SIGTERM), "", false}),
     CaseName());
 
 // --- The help pager ---
-
-const std::string kBoxRule = Repeat("═", 77);
-
-// Empty when the screen shows the page: its text in the terminal's own
-// colours, the footer highlighted on the bottom row.
-std::string PageDifferences(const Screen& s, int page) {
-  std::string d;
-  std::vector<std::string> rows = ExpectedHelpRows(page);
-  rows.resize(24);
-  for (int row = 1; row <= 24; ++row) {
-    const std::string got = s.Row(row);
-    const std::string& want = rows[static_cast<size_t>(row) - 1];
-    if (got != want || Width(got) > 79) {
-      d += "page " + std::to_string(page) + " row " + std::to_string(row) + ":\n  want |" + want +
-           "|\n  got  |" + got + "|\n";
-    }
-    if (ColourRow(s, row) != Highlighted(s.Columns(), 1, 0)) {
-      d += "row " + std::to_string(row) + " not in the terminal's colours\n";
-    }
-  }
-  if (s.Row(25) != ExpectedHelpFooter(page)) d += "footer: |" + s.Row(25) + "|\n";
-  if (ColourRow(s, 25) != Highlighted(s.Columns(), 1, 78)) {
-    d += "footer colours: " + ColourRow(s, 25) + "\n";
-  }
-  return d;
-}
 
 TEST(Help, PagesWithPgDnAndPgUpAndIgnoresOtherKeys) {
   TempDir dir;
@@ -349,8 +651,106 @@ TEST(Help, PagesWithPgDnAndPgUpAndIgnoresOtherKeys) {
   }
   run.Send(kEsc);
   EXPECT_EQ(run.Finish(), Exited(1));
-  EXPECT_EQ(ClearedDifferences(run.View()), "") << run.View().Dump();
+  EXPECT_EQ(ShellScreenDifferences(run.View(), {}), "") << run.View().Dump();
   ExpectTerminalHandedBack(run);
+}
+
+// On 24 rows every page keeps its footer, on the last row.
+TEST(Help, On24RowsEachPageHasItsFooterOnTheLastRow) {
+  TempDir dir;
+  TerminalRun run({}, dir.Path(), k24Rows);
+  for (int page = 1; page <= 4; ++page) {
+    if (page > 1) run.Send(kPgDn);
+    ASSERT_TRUE(run.WaitForScreen([page](const Screen& s) { return PageDifferences(s, page); }));
+  }
+  EXPECT_EQ(run.View().RowsScrolledOff(), 0);
+  run.Send(kEsc);
+  EXPECT_EQ(run.Finish(), Exited(1));
+}
+
+// The notice while the window is too small, PgDn passed over; the page once
+// it has room, drawn again whole on every change of size and on Ctrl-L.
+TEST(Help, NoticeInASmallWindowThenThePageOnEveryResize) {
+  TempDir dir;
+  TerminalRun run({}, dir.Path(), ShellSetup({17, 60}));
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kPagerLeave); }));
+  run.Send(kPgDn);
+  run.Resize(k24Rows);
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 1); }));
+  run.Send(kPgDn);
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 2); }));
+  run.Resize({25, 80});
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 2); }));
+  run.View().Feed("\x1b[2J\x1b[7mscribble");
+  run.Send(kCtrlL);
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 2); }));
+  run.Resize({12, 50});
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kPagerLeave); }));
+  run.Send(kEsc);
+  EXPECT_EQ(run.Finish(), Exited(1));
+  EXPECT_EQ(ShellScreenDifferences(run.View(), {kShellLine}), "") << run.View().Dump();
+  ExpectTerminalHandedBack(run);
+}
+
+// --- Colours ---
+
+// Rows 15 to 21 of the editor: the new names box, the bar on the family field.
+std::string ColoursOfTheNewNames(const Screen& s) {
+  std::string map;
+  for (int row = 15; row <= 21; ++row) {
+    for (int col : {1, 19, 20, 77, 78}) {
+      const bool reverse = s.Reverse(row, col);
+      const int fg = s.Fg(row, col), bg = s.Bg(row, col);
+      map += reverse && fg == kDefaultColour && bg == kDefaultColour ? 'R'
+             : fg == kDefaultColour && bg == kDefaultColour           ? '.'
+             : !reverse && fg == 14 && bg == 1                        ? 'Y'
+             : !reverse && fg == 1 && bg == 7                         ? 'B'
+                                                                      : '?';
+    }
+    map += ' ';
+  }
+  return map;
+}
+
+// As shipped the highlight is the terminal's reverse video, so it suits
+// every theme; patched colours are drawn as patched, unless NO_COLOR asks for
+// none: then normal text and the highlight are the terminal's own again.
+TEST(Colours, ReverseVideoAsShippedPatchedColoursAndNoColor) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  const std::string patched =
+      ColoredProgramCopy(GLYPHTAG_BINARY, dir, "glyphtag-colored", std::string("\x0e\x01\x07\x01"));
+  ASSERT_NE(patched, "");
+  struct Case {
+    const char* name;
+    std::string binary;
+    std::vector<std::string> environment;
+    bool patchedColours;  // else the terminal's own and reverse video
+  };
+  const Case cases[] = {
+      {"shipped", GLYPHTAG_BINARY, {}, false},
+      {"shipped, NO_COLOR", GLYPHTAG_BINARY, {"NO_COLOR=1"}, false},
+      {"patched", patched, {}, true},
+      {"patched, NO_COLOR empty", patched, {"NO_COLOR="}, true},
+      {"patched, NO_COLOR", patched, {"NO_COLOR=1"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSetup setup;
+    setup.binary = c.binary;
+    setup.environment = c.environment;
+    TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), setup);
+    ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+      if (!c.patchedColours) return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+      // Yellow on blue, the bar blue on grey.
+      const std::string got = ColoursOfTheNewNames(s);
+      return got == "YYYYY YYBBY YYYYY YYYYY YYYYY YYYYY YYYYY " ? std::string()
+                                                                : "colours " + got + "\n";
+    }));
+    run.Send(kF3);
+    EXPECT_EQ(run.Finish(), Exited(0));
+    ExpectTerminalHandedBack(run);
+  }
 }
 
 // --- The reuse prompt ---
@@ -376,9 +776,11 @@ TEST_P(ReuseAnswer, IsEchoedAfterThePromptBelowTheBanner) {
   TerminalRun run({"in.ttf", "out.ttf", "Quince"}, dir.Path());
   const auto banner = [](const Screen& s) {
     std::string d;
-    if (s.Row(1) != "╔" + kBoxRule + "╗") d += "row 1: " + s.Row(1) + "\n";
-    if (s.Row(2).find("GLYPHTAG 2.0") == std::string::npos) d += "row 2: " + s.Row(2) + "\n";
-    if (s.Row(4) != "╚" + kBoxRule + "╝") d += "row 4: " + s.Row(4) + "\n";
+    for (int row = 1; row <= 4; ++row) {
+      if (s.Row(row) != BannerRows()[static_cast<size_t>(row) - 1]) {
+        d += "row " + std::to_string(row) + ": " + s.Row(row) + "\n";
+      }
+    }
     return d;
   };
   ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
@@ -414,7 +816,82 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, ReuseAnswer,
     testing::Values(AnswerCase{"Yes", "y", "y", 0},
                     AnswerCase{"CapitalYesAfterOtherKeys", "a" + kEnter + kUp + "7Y", "Y", 0},
-                    AnswerCase{"NoAfterOtherKeys", "q " + kDown + kF10 + "n", "n", 1}),
+                    AnswerCase{"NoAfterOtherKeys", "q " + kDown + kF10 + "n", "n", 1},
+                    AnswerCase{"YesTypedOut", "yes", "y", 0}),
     CaseName());
+
+// "yes" answers y; its "es" must not start a name in the editor.
+TEST(TypeAhead, IsDroppedWhenThePromptTakesItsAnswer) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  dir.Write("out.ttf", "an earlier output");
+  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) -> std::string {
+    return s.Row(5) == "OUT.TTF already exists.  Do you want to reuse it? (y/n)" ? ""
+                                                                                 : "no prompt\n";
+  }));
+  run.Send("yes");
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  run.Send(kF3);
+  EXPECT_EQ(run.Finish(), Exited(0));
+  EXPECT_EQ(ReadFileBytes(dir.File("out.ttf")), "an earlier output");
+}
+
+// Keys typed after the answer or the key that ends a screen reach nothing:
+// not the shell's next command either.
+TEST(TypeAhead, NothingTypedAheadReachesTheShell) {
+  struct Case {
+    const char* name;
+    std::string words;
+    std::string ready;  // on the screen once the program waits for the keys
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"no at the prompt", "in.ttf out.ttf Quince", "(y/n)", "no"},
+      {"F3 in the editor", "in.ttf new.ttf", "press F3.", kF3 + "leak"},
+      {"Esc in the pager", "", "Esc: return to DOS", kEsc + "leak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+    dir.Write("out.ttf", "an earlier output");
+    TerminalRun run({"-c", Glyphtag(c.words) +
+                               "; echo \"[ended]\"; read -r line; echo \"[read $line]\""},
+                    dir.Path(), BashSetup());
+    ASSERT_TRUE(run.Session().WaitFor(c.ready)) << Visible(run.Session().Output());
+    run.Send(c.keys);
+    ASSERT_TRUE(run.Session().WaitFor("[ended]")) << Visible(run.Session().Output());
+    run.Send("typed\r");
+    ASSERT_TRUE(run.Session().WaitFor("[read ")) << Visible(run.Session().Output());
+    EXPECT_EQ(run.Finish(), Exited(0));
+    EXPECT_NE(run.Session().Output().find("[read typed]"), std::string::npos)
+        << Visible(run.Session().Output());
+  }
+}
+
+// --- The interrupt in a shell loop ---
+
+// A shell stops a loop only when its child died by SIGINT: one Ctrl-C ends
+// the loop, not one font.
+TEST(Interrupt, OneCtrlCStopsAShellLoop) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  TerminalRun run({"-c", "for f in a b c; do " + Glyphtag("in.ttf out-$f.ttf") +
+                             "; echo \"[after $f: $?]\"; done; echo \"[loop done]\""},
+                  dir.Path(), BashSetup());
+  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
+    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
+  }));
+  run.Send(kCtrlC);
+  EXPECT_EQ(run.Finish(), Killed(SIGINT));
+  const std::string& out = run.Session().Output();
+  EXPECT_EQ(out.find("[after"), std::string::npos) << Visible(out);
+  EXPECT_EQ(out.find("[loop done]"), std::string::npos) << Visible(out);
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
+  ExpectTerminalHandedBack(run);
+}
 
 }  // namespace

@@ -23,15 +23,20 @@ std::string Clip(const std::string& utf8, size_t columns) {
   return clipped;
 }
 
-// One character a cell: '.' the terminal's own colours, 'H' the highlight
-// (black on light grey), '?' anything else.
 std::string ColourRow(const Screen& s, int row) {
   std::string map;
   for (int col = 1; col <= s.Columns(); ++col) {
-    const int fg = s.Fg(row, col), bg = s.Bg(row, col);
-    map += fg == kDefaultColour && bg == kDefaultColour ? '.' : fg == 0 && bg == 7 ? 'H' : '?';
+    const bool own = s.Fg(row, col) == kDefaultColour && s.Bg(row, col) == kDefaultColour;
+    map += !own ? '?' : s.Reverse(row, col) ? 'H' : '.';
   }
   return map;
+}
+
+TerminalSetup ShellSetup(TerminalSize size) {
+  TerminalSetup setup;
+  setup.size = size;
+  setup.shellScreen = kShellLine + "\r\n";
+  return setup;
 }
 
 std::string ColourDump(const Screen& s) {

@@ -23,6 +23,8 @@ inline const std::string kPgUp = "\x1b[5~";
 inline const std::string kPgDn = "\x1b[6~";
 inline const std::string kF3 = "\x1bOR";
 inline const std::string kF10 = "\x1b[21~";
+inline const std::string kCtrlL = "\x0c";
+inline const std::string kBackspace = "\x7f";
 
 
 // Columns a UTF-8 text takes: one per character.
@@ -31,8 +33,9 @@ size_t Width(const std::string& utf8);
 // terminal can show of a row.
 std::string Clip(const std::string& utf8, size_t columns);
 
-// One character a cell: '.' the terminal's own colours, 'H' the highlight
-// (black on light grey), '?' anything else.
+// One character a cell: '.' the terminal's own colours, 'H' the highlight as
+// shipped (the terminal's reverse video in its own colours), '?' anything
+// else.
 std::string ColourRow(const Screen& s, int row);
 std::string ColourDump(const Screen& s);
 // The expected colours of a row: highlighted from column `from`, `count` cells.
@@ -41,12 +44,32 @@ std::string Highlighted(int columns, int from, size_t count);
 // The text between the bars of the banner's notice line; empty if there is none.
 std::string BannerNotice(const std::string& line);
 
+// How a terminal run is set up besides its arguments.
+struct TerminalSetup {
+  TerminalSize size;
+  std::vector<std::string> environment;  // as PtySession takes it
+  std::string binary = GLYPHTAG_BINARY;
+  // What the shell's screen holds before the program starts (its prompt and
+  // the command, say); the program's output follows it.
+  std::string shellScreen;
+};
+
+// The command line as the shell's screen of ShellSetup() shows it.
+inline const std::string kShellLine = "$ glyphtag";
+TerminalSetup ShellSetup(TerminalSize size = {});
+
 // glyphtag on a pseudo-terminal whose output a terminal emulator of the same
 // size interprets; answers the emulator gives go back to the program.
 class TerminalRun {
  public:
   TerminalRun(const std::vector<std::string>& args, const std::string& cwd, TerminalSize size = {})
       : session_(args, cwd, GLYPHTAG_BINARY, {}, size), screen_(size.rows, size.columns) {}
+  TerminalRun(const std::vector<std::string>& args, const std::string& cwd,
+              const TerminalSetup& setup)
+      : session_(args, cwd, setup.binary, {}, setup.size, setup.environment),
+        screen_(setup.size.rows, setup.size.columns) {
+    screen_.Feed(setup.shellScreen);
+  }
 
   PtySession& Session() { return session_; }
   Screen& View() {
@@ -75,6 +98,14 @@ class TerminalRun {
     session_.Send(keys);
   }
 
+  // The window dragged to another size: the emulator takes it with what has
+  // been read so far, then the program is told.
+  void Resize(TerminalSize size) {
+    Sync();
+    screen_.Resize(size.rows, size.columns);
+    session_.Resize(size);
+  }
+
   ExitStatus Finish() {
     const ExitStatus status = session_.WaitExit();
     Sync();
@@ -84,7 +115,8 @@ class TerminalRun {
   // The maker's notice, as the banner that starts a run shows it.
   std::string Notice() const {
     const std::string& out = session_.Output();
-    size_t start = 0;
+    size_t start = out.find("\xe2\x95\x94");  // the banner's first corner
+    if (start == std::string::npos) return "(no banner)";
     for (int line = 0; line < 2; ++line) {
       start = out.find("\r\n", start);
       if (start == std::string::npos) return "(no banner)";

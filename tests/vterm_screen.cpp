@@ -10,6 +10,8 @@ struct ScreenCallbacks {
   static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) {
       static_cast<Screen*>(user)->cursorVisible_ = value->boolean != 0;
+    } else if (prop == VTERM_PROP_ALTSCREEN) {
+      static_cast<Screen*>(user)->altScreen_ = value->boolean != 0;
     }
     return 1;
   }
@@ -70,6 +72,7 @@ Screen::Screen(int rows, int columns)
   vterm_output_set_callback(vt_, ScreenCallbacks::Reply, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -107,6 +110,17 @@ int Screen::Bg(int row, int col) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell)) return kOtherColour;
   return PcColour(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+}
+
+bool Screen::Reverse(int row, int col) const {
+  VTermScreenCell cell;
+  return vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell) && cell.attrs.reverse;
+}
+
+void Screen::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
 }
 
 CellPos Screen::CursorPos() const {

@@ -34,6 +34,11 @@ class Screen {
   std::string Cell(int row, int col) const;
   int Fg(int row, int col) const;
   int Bg(int row, int col) const;
+  bool Reverse(int row, int col) const;  // drawn in reverse video (SGR 7)
+  // The program draws on the alternate screen now (as full-screen programs do).
+  bool AltScreen() const { return altScreen_; }
+  // The window made another size, as a user drags it.
+  void Resize(int rows, int columns);
   bool CursorVisible() const { return cursorVisible_; }
   CellPos CursorPos() const;
   // Rows pushed off the top by scrolling, since the start.
@@ -49,6 +54,7 @@ class Screen {
   VTerm* vt_;
   VTermScreen* screen_;
   bool cursorVisible_ = true;
+  bool altScreen_ = false;
   int scrolledOff_ = 0;
   std::string replies_;
 };

@@ -415,9 +415,8 @@ void EnterTerminalFullScreen() {
   FlushScreen();
   term.fullScreen = true;
   MeasureTerminal();
-  term.pending += kTakeScreen;
+  term.pending += kTakeScreen;  // the colours in force stay in force
   screenTaken = 1;
-  term.drawnAttr = kUnknownAttr;
   term.cursorSent = false;
 }
 

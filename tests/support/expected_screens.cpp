@@ -7,9 +7,16 @@ const std::string kNotice = "Copyright (C) 2026 by the glyphtag project's develo
 
 std::string Spaces(size_t n) { return std::string(n, ' '); }
 
+// Characters, not bytes: a name may hold the pictures of control characters.
+size_t CharacterCount(const std::string& utf8) {
+  size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
 std::string NameRow(const char* label, const std::string& value) {
-  std::string field = value;
-  field.resize(58, ' ');
+  const size_t shown = CharacterCount(value);
+  const std::string field = shown < 58 ? value + Spaces(58 - shown) : value;
   return "│" + std::string(label) + "│ " + field + " │";
 }
 

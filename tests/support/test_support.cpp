@@ -94,3 +94,19 @@ KeyScript JoinKeys(const std::vector<KeyScript>& parts) {
   for (const KeyScript& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
+
+std::string ColoredProgramCopy(const std::string& binary, const TempDir& dir,
+                               const std::string& name, const std::string& colors) {
+  std::string bytes = ReadFileBytes(binary);
+  const std::string marker = "[colors]";
+  const size_t at = bytes.find(marker);
+  if (at == std::string::npos || bytes.find(marker, at + 1) != std::string::npos ||
+      at + marker.size() + 4 > bytes.size() ||
+      bytes.compare(at + marker.size(), 4, std::string(4, '\0')) != 0 || colors.size() != 4) {
+    return "";
+  }
+  bytes.replace(at + marker.size(), 4, colors);
+  dir.Write(name, bytes);
+  const std::string path = dir.File(name);
+  return chmod(path.c_str(), 0755) == 0 ? path : "";
+}

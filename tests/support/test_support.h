@@ -33,6 +33,12 @@ class TempDir {
   std::string path_;
 };
 
+// A copy of the program file `binary` in dir, named `name`, executable, whose
+// four colour bytes (after the one "[colors]" marker) are `colors`; empty when
+// the marker is not there exactly once or its bytes are not as shipped (0).
+std::string ColoredProgramCopy(const std::string& binary, const TempDir& dir,
+                               const std::string& name, const std::string& colors);
+
 // Big-endian fields; reads outside the string give 0.
 uint16_t Be16(const std::string& s, size_t at);
 uint32_t Be32(const std::string& s, size_t at);
