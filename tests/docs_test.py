@@ -8,8 +8,9 @@
       prints; the colour example is checked on a pseudo-terminal as well
   docs_test.py docfile GLYPHTAG.DOC
       plain ASCII, lines of at most 79 columns
-  docs_test.py manpage GLYPHTAG.1
-      groff -man -Tutf8 -ww -z says nothing, and the sections are there
+  docs_test.py manpage GLYPHTAG.1 DOCDIR
+      groff -man -Tutf8 -ww -z and mandoc -Tlint say nothing, the date is
+      one they parse, the sections are there, and FILES names DOCDIR
   docs_test.py install CMAKE BUILD_DIR PREFIX BINDIR MANDIR DOCDIR SOURCE_DIR SAMPLE
       cmake --install with --prefix and with DESTDIR, then the installed
       program lists and renames the sample font
@@ -280,7 +281,8 @@ def check_colours(document, block, directory):
     if pid == 0:
         try:
             os.chdir(directory)
-            os.execv(program, [program])
+            # A terminal emulator says what it is.
+            os.execve(program, [program], dict(os.environ, TERM="xterm"))
         finally:
             os._exit(127)
     normal, highlight = b"\x1b[0;93;44m", b"\x1b[0;34;47m"  # yellow on blue, blue on grey
@@ -358,25 +360,40 @@ def docfile(path):
     finish("docfile")
 
 
-SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES",
-            "EXAMPLES", "SEE ALSO"]
+SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT",
+            "FILES", "EXAMPLES", "SEE ALSO"]
+
+# Where the build fills in the documentation's directory.
+DOC_DIR_MARK = "@GLYPHTAG_DOC_DIR@"
 
 
-def manpage(path):
-    groff = shutil.which("groff")
-    if groff is None:
-        fail("groff is missing: install the Debian package groff-base")
-        finish("manpage")
-    result = subprocess.run([groff, "-man", "-Tutf8", "-ww", "-z", path],
-                            stdin=subprocess.DEVNULL, capture_output=True)
+def quiet(command, path):
+    """The command (groff, mandoc) on the page says nothing."""
+    if shutil.which(command[0]) is None:
+        fail("%s is missing: tools/install-deps installs it" % command[0])
+        return
+    result = subprocess.run(command + [path], stdin=subprocess.DEVNULL, capture_output=True)
     if result.returncode != 0 or result.stdout or result.stderr:
-        fail("groff -man -Tutf8 -ww -z %s: status %d\n%s%s" % (
-            path, result.returncode, result.stdout.decode(errors="replace"),
+        fail("%s %s: status %d\n%s%s" % (
+            " ".join(command), path, result.returncode, result.stdout.decode(errors="replace"),
             result.stderr.decode(errors="replace")))
+
+
+def manpage(path, docdir):
+    quiet(["groff", "-man", "-Tutf8", "-ww", "-z"], path)
+    quiet(["mandoc", "-Tlint", "-Wwarning"], path)
     with open(path, encoding="utf-8") as f:
-        headings = [l[4:].strip().strip('"') for l in f if l.startswith(".SH ")]
+        lines = f.read().split("\n")
+    headings = [l[4:].strip().strip('"') for l in lines if l.startswith(".SH ")]
     if headings != SECTIONS:
         fail("%s: sections %s, expected %s" % (path, headings, SECTIONS))
+    if not re.match(r'\.TH GLYPHTAG 1 \d{4}-\d{2}-\d{2} ', lines[0]):
+        fail("%s: no date of the form YYYY-MM-DD: %s" % (path, lines[0]))
+    files = lines[lines.index(".SH FILES"):]
+    if ".I %s/GLYPHTAG.DOC" % docdir not in files:
+        fail("%s: FILES does not name %s/GLYPHTAG.DOC" % (path, docdir))
+    if any("@" in l for l in lines):
+        fail("%s: a mark left unfilled" % path)
     finish("manpage")
 
 
@@ -403,21 +420,27 @@ def run_installed(program, directory):
         fail("%s renamed.ttf: %r" % (program, listing.stdout))
 
 
-def check_tree(root, bindir, mandir, docdir, source, sample):
+def check_tree(root, prefix, bindir, mandir, docdir, source, sample):
+    """The files under root, installed for prefix (root without DESTDIR)."""
     program = os.path.join(root, bindir, "glyphtag")
     if not (os.path.isfile(program) and os.access(program, os.X_OK)):
         fail("no executable %s" % program)
         return
-    for installed, original in ((os.path.join(root, mandir, "man1", "glyphtag.1"),
-                                 os.path.join(source, "doc", "glyphtag.1")),
-                                (os.path.join(root, docdir, "GLYPHTAG.DOC"),
-                                 os.path.join(source, "GLYPHTAG.DOC"))):
+    with open(os.path.join(source, "doc", "glyphtag.1.in"), "rb") as f:
+        page = f.read().replace(DOC_DIR_MARK.encode(),
+                                os.path.join(prefix, docdir).encode())
+    with open(os.path.join(source, "GLYPHTAG.DOC"), "rb") as f:
+        doc = f.read()
+    for installed, original, what in ((os.path.join(root, mandir, "man1", "glyphtag.1"), page,
+                                       "doc/glyphtag.1.in with the installed GLYPHTAG.DOC"),
+                                      (os.path.join(root, docdir, "GLYPHTAG.DOC"), doc,
+                                       "GLYPHTAG.DOC")):
         if not os.path.isfile(installed):
             fail("not installed: %s" % installed)
             continue
-        with open(installed, "rb") as a, open(original, "rb") as b:
-            if a.read() != b.read():
-                fail("%s differs from %s" % (installed, original))
+        with open(installed, "rb") as a:
+            if a.read() != original:
+                fail("%s differs from %s" % (installed, what))
     work = tempfile.mkdtemp(prefix="glyphtag-run-")
     try:
         shutil.copy(sample, os.path.join(work, "sample.ttf"))
@@ -437,7 +460,7 @@ def install(cmake, build, prefix, bindir, mandir, docdir, source, sample):
         if result.returncode != 0:
             fail("cmake --install --prefix: %s%s" % (result.stdout, result.stderr))
         else:
-            check_tree(target, bindir, mandir, docdir, source, sample)
+            check_tree(target, target, bindir, mandir, docdir, source, sample)
 
         stage = os.path.join(work, "stage")
         env["DESTDIR"] = stage
@@ -446,7 +469,7 @@ def install(cmake, build, prefix, bindir, mandir, docdir, source, sample):
         if result.returncode != 0:
             fail("DESTDIR=... cmake --install: %s%s" % (result.stdout, result.stderr))
         else:
-            check_tree(stage + prefix, bindir, mandir, docdir, source, sample)
+            check_tree(stage + prefix, prefix, bindir, mandir, docdir, source, sample)
             if os.path.exists(os.path.join(prefix, bindir, "glyphtag")) and \
                     not os.path.exists(os.path.join(stage + prefix, bindir, "glyphtag")):
                 fail("DESTDIR was not honoured")
@@ -460,8 +483,8 @@ def main(argv):
         examples(argv[2], argv[3], argv[4:])
     elif len(argv) == 3 and argv[1] == "docfile":
         docfile(argv[2])
-    elif len(argv) == 3 and argv[1] == "manpage":
-        manpage(argv[2])
+    elif len(argv) == 4 and argv[1] == "manpage":
+        manpage(argv[2], argv[3])
     elif len(argv) == 10 and argv[1] == "install":
         install(*argv[2:])
     else:
