@@ -96,6 +96,19 @@ std::string NoticeDifferences(const Screen& s, const std::string& leave) {
 const std::string kEditorLeave = "F3 leave without writing";
 const std::string kPagerLeave = "Esc leave";
 
+testing::AssertionResult ShowsNotice(TerminalRun& run, const std::string& leave) {
+  return run.WaitForScreen([&leave](const Screen& s) { return NoticeDifferences(s, leave); });
+}
+
+// Keys sent while the notice shows, then Ctrl-L: once the notice is drawn
+// again, the keys before it were read (and passed over).
+testing::AssertionResult SendToTheNotice(TerminalRun& run, const std::string& keys) {
+  const size_t mark = run.Session().Output().size();
+  run.Send(keys + kCtrlL);
+  if (run.Session().WaitFor("GLYPHTAG needs a window", mark)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the notice was not drawn again";
+}
+
 // Empty when the screen shows the page: its text in the terminal's own
 // colours, the footer highlighted on the bottom row (25, or 24 on 24 rows).
 std::string PageDifferences(const Screen& s, int page) {
@@ -174,6 +187,12 @@ std::string OrchardFont(fontgen::Style style, const std::string& fullName = "",
 }
 
 const Names kOrchardBold = {"Orchard", "Bold", "Orchard Bold"};
+const Names kQuinceBold = {"Quince", "Bold", "Quince Bold"};
+
+// Waits for the editor to show v.
+testing::AssertionResult ShowsEditor(TerminalRun& run, const EditorView& v) {
+  return run.WaitForScreen([&v](const Screen& s) { return EditorDifferences(s, v); });
+}
 
 // out is in with the Microsoft US English names 1, 2 and 4 replaced.
 std::string RenameProblem(const std::string& in, const std::string& out, const Names& names) {
@@ -215,14 +234,10 @@ TEST_P(EditorFields, ShowTheLayoutTheNamesAndTheBar) {
                        c.fullName.empty() ? fontgen::FullName("Orchard", styleName) : c.fullName};
 
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), c.size);
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {found, found, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {found, found, 16}));
   if (!c.keys.empty()) {
     run.Send(c.keys);
-    ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-      return EditorDifferences(s, {found, c.fields, c.bar});
-    }));
+    ASSERT_TRUE(ShowsEditor(run, {found, c.fields, c.bar}));
   }
   EXPECT_EQ(run.View().RowsScrolledOff(), 0);
   run.Send(kF3);
@@ -295,13 +310,11 @@ TEST(Editor, F3AfterReuseLeavesTheReadOnlyOutputAsItWas) {
                                                                                  : "no prompt\n";
   }));
   run.Send("y");
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send("Quince" + kEnter);
   ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
     return EditorDifferences(s,
-                             {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
+                             {kOrchardBold, kQuinceBold, 18});
   }));
   run.Send(kF3);
   EXPECT_EQ(run.Finish(), Exited(0));
@@ -318,36 +331,23 @@ TEST(Editor, ResizedSmallerAndBackRedrawsEverythingAlsoMidLine) {
   const std::string font = OrchardFont(fontgen::Style::Bold);
   dir.Write("in.ttf", font);
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send("Quin");
   const Names typing = {"Quin", "Bold", "Orchard Bold"};
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, typing, 16, kValueColumn + 4});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, typing, 16, kValueColumn + 4}));
   run.Resize({20, 80});
-  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kEditorLeave); }));
+  ASSERT_TRUE(ShowsNotice(run, kEditorLeave));
   run.Resize({25, 80});
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, typing, 16, kValueColumn + 4});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, typing, 16, kValueColumn + 4}));
   run.Send("ce" + kEnter);
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kQuinceBold, 18}));
   run.Resize(k24Rows);
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kQuinceBold, 18}));
   run.Resize({30, 100});  // larger than the layout: the rest stays empty
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kQuinceBold, 18}));
   run.Send(kF10);
   EXPECT_EQ(run.Finish(), Exited(0));
-  EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {"Quince", "Bold", "Quince Bold"}),
-            "");
+  EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), kQuinceBold), "");
   ExpectTerminalHandedBack(run);
 }
 
@@ -358,23 +358,18 @@ TEST(Editor, StartedSmallShowsTheNoticeUntilTheWindowGrows) {
   const std::string font = OrchardFont(fontgen::Style::Bold);
   dir.Write("in.ttf", font);
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), TerminalSize{17, 60});
-  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kEditorLeave); }));
-  run.Send("Typed" + kEnter + kDown + kF10);
+  ASSERT_TRUE(ShowsNotice(run, kEditorLeave));
+  ASSERT_TRUE(SendToTheNotice(run, "Typed" + kEnter + kDown + kF10));
   run.Resize({10, 40});
-  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kEditorLeave); }));
+  ASSERT_TRUE(ShowsNotice(run, kEditorLeave));
   run.Resize(k24Rows);
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send("Quince" + kEnter);
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kQuinceBold, 18}));
   EXPECT_EQ(run.View().RowsScrolledOff(), 0);
   run.Send(kF10);
   EXPECT_EQ(run.Finish(), Exited(0));
-  EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {"Quince", "Bold", "Quince Bold"}),
-            "");
+  EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), kQuinceBold), "");
   ExpectTerminalHandedBack(run);
 }
 
@@ -382,7 +377,7 @@ TEST(Editor, F3LeavesFromTheNotice) {
   TempDir dir;
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), ShellSetup({10, 40}));
-  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kEditorLeave); }));
+  ASSERT_TRUE(ShowsNotice(run, kEditorLeave));
   run.Send(kF3);
   EXPECT_EQ(run.Finish(), Exited(0));
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
@@ -397,28 +392,18 @@ TEST(Editor, CtrlLDrawsEverythingAgain) {
   TempDir dir;
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   const std::string scribble = "\x1b[2J\x1b[3;5Hmessage from another program\x1b[7m\x1b[20;1Hxx";
   run.View().Feed(scribble);
   run.Send(kCtrlL);
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send("Qu");
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, {"Qu", "Bold", "Orchard Bold"}, 16, 22});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"Qu", "Bold", "Orchard Bold"}, 16, 22}));
   run.View().Feed(scribble);
   run.Send(kCtrlL);
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, {"Qu", "Bold", "Orchard Bold"}, 16, 22});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"Qu", "Bold", "Orchard Bold"}, 16, 22}));
   run.Send("ince" + kEnter);
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kQuinceBold, 18}));
   run.Send(kF3);
   EXPECT_EQ(run.Finish(), Exited(0));
 }
@@ -431,9 +416,7 @@ TEST(Editor, ALongTypedLineScrollsWithinItsField) {
   const std::string font = OrchardFont(fontgen::Style::Bold);
   dir.Write("in.ttf", font);
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   std::string typed;
   for (int i = 0; i < 70; ++i) typed += static_cast<char>('a' + i % 26);
   const auto field = [&](int row, const std::string& want, int cursorCol) {
@@ -474,9 +457,7 @@ TEST(Editor, ControlsInTheNamesShowAsPictures) {
   dir.Write("in.ttf", fontgen::BuildFont(recipe));
   const Names found = {"Evil♪◙Font", "Reg◙lar•", "Evil←[2JFont"};
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {found, found, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {found, found, 16}));
   EXPECT_EQ(run.View().RowsScrolledOff(), 0);
   EXPECT_EQ(run.Session().Output().find('\a'), std::string::npos) << "a bell rang";
   run.Send(kF3);
@@ -494,16 +475,12 @@ TEST(Editor, StopGivesTheTerminalBackAndContinueTakesItAgain) {
                                                 "*' -icanon'* | *' -echo '*) echo '[raw]' ;; "
                                                 "*) echo '[cooked]' ;; esac; fg; echo \"[fg $?]\""},
                   dir.Path(), BashSetup());
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   ASSERT_TRUE(run.Session().WaitForRawKeyboard());
   const size_t before = run.Session().Output().size();
   run.Session().SignalForeground(SIGTSTP);
   ASSERT_TRUE(run.Session().WaitFor("[stopped]", before)) << Visible(run.Session().Output());
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   const std::string afterStop = run.Session().Output().substr(before);
   const size_t stopped = afterStop.find("[stopped]");
   EXPECT_NE(afterStop.find("[cooked]"), std::string::npos)
@@ -511,9 +488,7 @@ TEST(Editor, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_LT(afterStop.find("\x1b[?1049l"), stopped) << "the screen was not given back";
   EXPECT_GT(afterStop.rfind("\x1b[?1049h"), stopped) << "the screen was not taken again";
   run.Send(kDown);
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 18});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 18}));
   run.Send(kF3);
   ASSERT_TRUE(run.Session().WaitFor("[fg 0]", before));
   EXPECT_EQ(run.Finish(), Exited(0));
@@ -550,9 +525,7 @@ TEST(Editor, ARunTimeErrorAfterF10IsShownOnTheShellsScreen) {
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
   dir.MakeDirectory("sub");
   TerminalRun run({"in.ttf", "sub/out.ttf"}, dir.Path(), ShellSetup());
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   ASSERT_EQ(rmdir(dir.File("sub").c_str()), 0);
   run.Send(kF10);
   EXPECT_EQ(run.Finish(), Exited(2));
@@ -588,9 +561,7 @@ TEST_P(WaysOut, GiveTheShellsScreenBack) {
   if (c.help) {
     ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 1); }));
   } else {
-    ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-      return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-    }));
+    ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   }
   ASSERT_TRUE(run.Session().WaitForRawKeyboard());
   if (c.signal != 0) {
@@ -673,8 +644,8 @@ TEST(Help, On24RowsEachPageHasItsFooterOnTheLastRow) {
 TEST(Help, NoticeInASmallWindowThenThePageOnEveryResize) {
   TempDir dir;
   TerminalRun run({}, dir.Path(), ShellSetup({17, 60}));
-  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kPagerLeave); }));
-  run.Send(kPgDn);
+  ASSERT_TRUE(ShowsNotice(run, kPagerLeave));
+  ASSERT_TRUE(SendToTheNotice(run, kPgDn));
   run.Resize(k24Rows);
   ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 1); }));
   run.Send(kPgDn);
@@ -685,7 +656,7 @@ TEST(Help, NoticeInASmallWindowThenThePageOnEveryResize) {
   run.Send(kCtrlL);
   ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 2); }));
   run.Resize({12, 50});
-  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return NoticeDifferences(s, kPagerLeave); }));
+  ASSERT_TRUE(ShowsNotice(run, kPagerLeave));
   run.Send(kEsc);
   EXPECT_EQ(run.Finish(), Exited(1));
   EXPECT_EQ(ShellScreenDifferences(run.View(), {kShellLine}), "") << run.View().Dump();
@@ -831,9 +802,7 @@ TEST(TypeAhead, IsDroppedWhenThePromptTakesItsAnswer) {
                                                                                  : "no prompt\n";
   }));
   run.Send("yes");
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send(kF3);
   EXPECT_EQ(run.Finish(), Exited(0));
   EXPECT_EQ(ReadFileBytes(dir.File("out.ttf")), "an earlier output");
@@ -882,9 +851,7 @@ TEST(Interrupt, OneCtrlCStopsAShellLoop) {
   TerminalRun run({"-c", "for f in a b c; do " + Glyphtag("in.ttf out-$f.ttf") +
                              "; echo \"[after $f: $?]\"; done; echo \"[loop done]\""},
                   dir.Path(), BashSetup());
-  ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
-    return EditorDifferences(s, {kOrchardBold, kOrchardBold, 16});
-  }));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send(kCtrlC);
   EXPECT_EQ(run.Finish(), Killed(SIGINT));
   const std::string& out = run.Session().Output();
