@@ -1,0 +1,37 @@
+/* The benchmark's floor: the same job as glyphtag's output, done as safely
+   and with no work. Reads the whole input, writes it to a new file beside the
+   output in one request, flushes it and renames it over the output.
+   Usage: safecopy IN OUT */
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  int in = open(argv[1], O_RDONLY);
+  struct stat st;
+  if (in < 0 || fstat(in, &st) != 0) return 1;
+  size_t size = (size_t)st.st_size, got = 0;
+  char* data = malloc(size + 1);
+  while (data != NULL && got < size) {
+    ssize_t n = read(in, data + got, size - got);
+    if (n <= 0) return 1;
+    got += (size_t)n;
+  }
+  close(in);
+  char temp[4096];
+  const char* slash = strrchr(argv[2], '/');
+  int dir = slash == NULL ? 0 : (int)(slash - argv[2] + 1);
+  snprintf(temp, sizeof temp, "%.*s.safecopy-XXXXXX", dir, argv[2]);
+  int out = mkstemp(temp);
+  if (data == NULL || out < 0) return 1;
+  if (write(out, data, size) != (ssize_t)size || fsync(out) != 0 || close(out) != 0 ||
+      rename(temp, argv[2]) != 0) {
+    unlink(temp);
+    return 1;
+  }
+  return 0;
+}
