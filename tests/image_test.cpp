@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -174,6 +175,44 @@ TEST_F(ImageStore, ChecksumPadsTheLastWordWithZeros) {
   ASSERT_TRUE(ImageChecksum(0, 12, sum));
   EXPECT_EQ(sum, 0x1020FFFFu + 3);
   EXPECT_FALSE(ImageChecksum(8, 12, sum));
+}
+
+// The sum as defined: every byte weighted by its place in its big-endian word.
+uint32_t PlainChecksum(const std::vector<uint8_t>& bytes, int32_t offset, int32_t length) {
+  uint32_t sum = 0;
+  for (int32_t k = 0; k < length; ++k) {
+    sum += uint32_t{bytes[static_cast<size_t>(offset + k)]} << (24 - 8 * (k % 4));
+  }
+  return sum;
+}
+
+TEST_F(ImageStore, ChecksumMatchesThePlainSumAtAnyOffsetAndLength) {
+  constexpr int32_t kSize = 200003;
+  std::vector<uint8_t> bytes(kSize);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  // Words of 0xFF bytes, so the sums wrap past 32 bits.
+  std::fill(bytes.begin() + 1000, bytes.begin() + 70000, 0xFF);
+  uint16_t status = 0;
+  ASSERT_TRUE(AllocateImage(kSize, status));
+  ASSERT_TRUE(WriteImageBytes(0, bytes.data(), kSize));
+  // Lengths on both sides of the loop's steps of one and four words, starts
+  // off the 4-byte grid, the whole image, and ranges ending at its last byte.
+  const struct {
+    int32_t offset, length;
+  } cases[] = {{0, 0},      {0, 1},       {1, 2},         {2, 3},        {3, 4},
+               {1, 5},      {0, 15},      {1, 16},        {2, 17},       {3, 19},
+               {5, 63},     {7, 64},      {6, 65},        {999, 1001},   {1, 4097},
+               {3, 65000},  {13, 131071}, {0, kSize},     {1, kSize - 1}, {kSize - 3, 3},
+               {kSize - 18, 18}, {kSize, 0}};
+  for (const auto& c : cases) {
+    uint32_t sum = 0;
+    ASSERT_TRUE(ImageChecksum(c.offset, c.length, sum)) << c.offset << "+" << c.length;
+    EXPECT_EQ(sum, PlainChecksum(bytes, c.offset, c.length)) << c.offset << "+" << c.length;
+  }
 }
 
 TEST_F(ImageStore, GrowKeepsTheContentAndStopsAtTheLimit) {

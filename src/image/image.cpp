@@ -13,6 +13,16 @@ bool allocated = false;
 int32_t capacity = 0;
 int32_t loadedSize = 0;
 
+// The big-endian word at p, loaded whole and swapped on a little-endian host.
+uint32_t LoadBigEndian32(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap32(word);
+#endif
+  return word;
+}
+
 }  // namespace
 
 bool AllocateImage(int32_t size, uint16_t& status) {
@@ -169,14 +179,21 @@ bool GrowImage(int32_t size) {
 
 bool ImageChecksum(int32_t offset, int32_t length, uint32_t& sum) {
   if (!ImageHolds(offset, length)) return false;
-  sum = 0;
-  int32_t i = 0;
-  for (; length - i >= 4; i += 4) {
-    const uint8_t* p = image + offset + i;
-    sum += (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  // The range is checked once; the walk inside it is plain. Four sums that
+  // do not wait on each other keep the loads streaming.
+  const uint8_t* bytes = image + offset;
+  const size_t words = static_cast<size_t>(length) / 4;
+  uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  size_t i = 0;
+  for (; words - i >= 4; i += 4) {
+    s0 += LoadBigEndian32(bytes + 4 * i);
+    s1 += LoadBigEndian32(bytes + 4 * i + 4);
+    s2 += LoadBigEndian32(bytes + 4 * i + 8);
+    s3 += LoadBigEndian32(bytes + 4 * i + 12);
   }
-  uint32_t last = 0;
-  for (int32_t k = 0; i + k < length; ++k) last |= uint32_t{image[offset + i + k]} << (24 - 8 * k);
-  sum += last;
+  for (; i < words; ++i) s0 += LoadBigEndian32(bytes + 4 * i);
+  uint8_t last[4] = {};
+  if (length % 4 != 0) std::memcpy(last, bytes + 4 * words, static_cast<size_t>(length % 4));
+  sum = s0 + s1 + s2 + s3 + LoadBigEndian32(last);
   return true;
 }
