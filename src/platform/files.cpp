@@ -429,7 +429,11 @@ int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& 
   if (const int err = CreateNewFile(out)) return err;
   const mode_t mode = entry.exists ? (st.st_mode & kPermissionBits) : (0666 & ~CurrentUmask());
   // Only root may give a file away; for anybody else the new file stays theirs.
-  if (entry.exists && fchown(out.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+  // Mostly it already has the owner and group, and a change would only cost.
+  struct stat made;
+  if (entry.exists && fstat(out.fd, &made) != 0) return PcErrorCode(errno);
+  if (entry.exists && (made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+      fchown(out.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
     return PcErrorCode(errno);
   }
   if (fchmod(out.fd, mode) != 0) return PcErrorCode(errno);
