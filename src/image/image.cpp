@@ -1,8 +1,9 @@
 // The font image store: one flat allocation standing for the ten blocks.
 #include "image/image.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/memory.h"
 
 int32_t ImageMemoryAvailable = kImageMaxSize;
 
@@ -36,7 +37,7 @@ bool AllocateImage(int32_t size, uint16_t& status) {
   }
   if (size > 0) {
     image = size <= ImageMemoryAvailable
-                ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1))
+                ? ObtainPages(static_cast<size_t>(size))
                 : nullptr;
     if (image == nullptr) {
       status = kImageNoMemory;
@@ -97,7 +98,7 @@ int32_t LoadImage(FileHandle file, bool allowPartial, uint16_t& status) {
 }
 
 void ReleaseImage() {
-  std::free(image);
+  ReturnPages(image, static_cast<size_t>(capacity));
   image = nullptr;
   allocated = false;
   capacity = 0;
@@ -168,9 +169,9 @@ bool MoveImageBytes(int32_t to, int32_t from, int32_t length) {
 bool GrowImage(int32_t size) {
   if (size <= capacity) return true;
   if (size > kImageMaxSize || size > ImageMemoryAvailable) return false;
-  auto* grown = static_cast<uint8_t*>(std::realloc(image, static_cast<size_t>(size)));
+  uint8_t* grown =
+      EnlargePages(image, static_cast<size_t>(capacity), static_cast<size_t>(size));
   if (grown == nullptr) return false;
-  std::memset(grown + capacity, 0, static_cast<size_t>(size - capacity));
   image = grown;
   capacity = size;
   allocated = true;
