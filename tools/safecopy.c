@@ -1,7 +1,9 @@
 /* The benchmark's floor: the same job as glyphtag's output, done as safely
    and with no work. Reads the whole input, writes it to a new file beside the
-   output in one request, flushes it and renames it over the output.
-   Usage: safecopy IN OUT */
+   output in one request, flushes it and renames it over the output. With
+   PIECE it writes in requests of that many bytes, as glyphtag does, which
+   shows what the pieces alone cost on this kernel and file system.
+   Usage: safecopy IN OUT [PIECE] */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,7 +12,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
   int in = open(argv[1], O_RDONLY);
   struct stat st;
   if (in < 0 || fstat(in, &st) != 0) return 1;
@@ -28,8 +30,17 @@ int main(int argc, char** argv) {
   snprintf(temp, sizeof temp, "%.*s.safecopy-XXXXXX", dir, argv[2]);
   int out = mkstemp(temp);
   if (data == NULL || out < 0) return 1;
-  if (write(out, data, size) != (ssize_t)size || fsync(out) != 0 || close(out) != 0 ||
-      rename(temp, argv[2]) != 0) {
+  size_t piece = argc == 4 ? strtoul(argv[3], NULL, 10) : size;
+  if (piece == 0) piece = size + 1;
+  for (size_t done = 0; done < size;) {
+    size_t n = size - done < piece ? size - done : piece;
+    if (write(out, data + done, n) != (ssize_t)n) {
+      unlink(temp);
+      return 1;
+    }
+    done += n;
+  }
+  if (fsync(out) != 0 || close(out) != 0 || rename(temp, argv[2]) != 0) {
     unlink(temp);
     return 1;
   }
