@@ -136,11 +136,16 @@ void DrawEditor(const EditorState& s) {
   }
 }
 
-[[noreturn]] void LeaveWithoutWriting() {
+// The shell's screen back, in the colours found at start.
+void GiveScreenBack() {
   SetTextAttr(Shared.SavedAttr);
   ClearScreen();
   LeaveFullScreen();
   DiscardTypeAhead();  // nothing typed here reaches the shell
+}
+
+[[noreturn]] void LeaveWithoutWriting() {
+  GiveScreenBack();
   CloseChannel(Channel::Output);
   EndProcess(0);
 }
@@ -245,8 +250,5 @@ void EditNames(const ShortString& family, const ShortString& style, const ShortS
       Redraw(s);
     }
   }
-  SetTextAttr(Shared.SavedAttr);
-  ClearScreen();
-  LeaveFullScreen();
-  DiscardTypeAhead();
+  GiveScreenBack();
 }

@@ -228,8 +228,7 @@ void RaiseInterrupt() { interruptFlag = 1; }
 void ActOnInterrupt() {
   if (!interruptFlag) return;
   interruptFlag = 0;
-  console.keyQueue.clear();
-  Serve(ConsoleRequestKind::DiscardInput);
+  DiscardTypeAhead();
   // On the shell's screen, where the user looks once the program has gone,
   // in its own colours.
   Serve(ConsoleRequestKind::LeaveFullScreen);

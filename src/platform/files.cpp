@@ -43,6 +43,9 @@ bool Interrupted() {
   return true;
 }
 
+// Linux closes the descriptor even when close reports EINTR.
+int CloseReporting(int fd) { return close(fd) != 0 && errno != EINTR ? PcErrorCode(errno) : 0; }
+
 }  // namespace
 
 int PcErrorCode(int errnoValue) {
@@ -158,10 +161,9 @@ int CloseFile(FileHandle& file) {
     file.fd = -1;
     return 0;
   }
-  const int r = close(file.fd);
+  const int fd = file.fd;
   file.fd = -1;
-  // Linux closes the descriptor even when close reports EINTR.
-  return r != 0 && errno != EINTR ? PcErrorCode(errno) : 0;
+  return CloseReporting(fd);
 }
 
 namespace {
@@ -473,7 +475,7 @@ int Commit(OutputFile& out) {
     // Nothing to flush or rename: the bytes went where the name points.
     const int fd = out.fd;
     out.fd = -1;
-    return close(fd) != 0 && errno != EINTR ? PcErrorCode(errno) : 0;
+    return CloseReporting(fd);
   }
   while (fsync(out.fd) != 0) {
     if (!Interrupted()) return WriteErrorCode(errno);
@@ -486,7 +488,7 @@ int Commit(OutputFile& out) {
   }
   const int fd = out.fd;
   out.fd = -1;
-  if (close(fd) != 0 && errno != EINTR) return PcErrorCode(errno);
+  if (const int err = CloseReporting(fd)) return err;
   ActOnInterrupt();
   // The point of no return. The file was flushed before it: a crash leaves
   // the old file or the new one.

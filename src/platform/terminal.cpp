@@ -209,11 +209,15 @@ void DrawAttr() {
   term.pending += 'm';
 }
 
+void AddCursorMove(int col, int row) {
+  term.pending += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+}
+
 void SendCursor() {
   if (term.cursorSent) return;
   const int col = term.cursorCol < term.columns ? term.cursorCol : term.columns;
   const int row = term.cursorRow < term.rows ? term.cursorRow : term.rows;
-  term.pending += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+  AddCursorMove(col, row);
   term.cursorSent = col == term.cursorCol && row == term.cursorRow;
 }
 
@@ -388,7 +392,7 @@ void MoveTerminalCursor(int col, int row) {
     term.cursorRow = row;
     term.cursorSent = false;
   } else if (term.screenAnsi) {
-    term.pending += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+    AddCursorMove(col, row);
   }
 }
 

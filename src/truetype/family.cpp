@@ -111,6 +111,13 @@ bool IsPostScriptCharacter(char16_t c) {
   return c > 0x20 && c < 0x7F && std::u16string_view(u"[](){}<>/%").find(c) == std::u16string_view::npos;
 }
 
+// The name IDs the rule renames the family in.
+bool UnderTheRule(uint16_t nameId) {
+  return nameId == kNameIdFamily || nameId == kNameIdFull || nameId == kNameIdUniqueId ||
+         nameId == kNameIdPostScript || nameId == kNameIdTypoFamily ||
+         nameId == kNameIdCompatibleFull || nameId == kNameIdWwsFamily;
+}
+
 bool Holds(const std::u16string& text, const std::u16string& part) {
   return !part.empty() && text.find(part) != std::u16string::npos;
 }
@@ -217,41 +224,27 @@ FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
   if (!DecodeText(form, bytes, text)) {
     const bool held = BytesHold(bytes, oldFamily) || BytesHold(bytes, oldJoined);
     if (!held) return {FamilyFate::Clear, {}};
-    const bool ruled = key.nameId == kNameIdFamily || key.nameId == kNameIdFull || joinedForm ||
-                       key.nameId == kNameIdTypoFamily || key.nameId == kNameIdCompatibleFull ||
-                       key.nameId == kNameIdWwsFamily;
-    return {ruled ? FamilyFate::KeptEncoding : FamilyFate::KeptById, {}};
+    return {UnderTheRule(key.nameId) ? FamilyFate::KeptEncoding : FamilyFate::KeptById, {}};
   }
   if (!Holds(text, oldFamily) && !Holds(text, oldJoined)) return {FamilyFate::Clear, {}};
+  if (!UnderTheRule(key.nameId)) return {FamilyFate::KeptById, {}};
 
   std::u16string renamed;
-  switch (key.nameId) {
-    case kNameIdFamily:
-    case kNameIdFull:
-    case kNameIdTypoFamily:
-    case kNameIdCompatibleFull:
-    case kNameIdWwsFamily:
-      renamed = ReplaceAll(text, oldFamily, newFamily, {}, {});
-      break;
-    case kNameIdUniqueId:
-      renamed = ReplaceAll(text, oldFamily, newFamily, oldJoined, WithoutSpaces(newFamily));
-      break;
-    case kNameIdPostScript: {
-      std::u16string allowed;
-      for (const char16_t c : newFamily) {
-        if (IsPostScriptCharacter(c)) allowed += c;
-      }
-      if (allowed.empty()) return {FamilyFate::KeptPostScript, {}};
-      renamed = ReplaceAll(text, oldFamily, allowed, oldJoined, allowed);
-      if (renamed.size() > kPostScriptNameMax) {
-        size_t cut = kPostScriptNameMax;
-        if (renamed[cut - 1] >= 0xD800 && renamed[cut - 1] < 0xDC00) --cut;  // keep pairs whole
-        renamed.resize(cut);
-      }
-      break;
+  if (key.nameId == kNameIdPostScript) {
+    std::u16string allowed;
+    for (const char16_t c : newFamily) {
+      if (IsPostScriptCharacter(c)) allowed += c;
     }
-    default:
-      return {FamilyFate::KeptById, {}};
+    if (allowed.empty()) return {FamilyFate::KeptPostScript, {}};
+    renamed = ReplaceAll(text, oldFamily, allowed, oldJoined, allowed);
+    if (renamed.size() > kPostScriptNameMax) {
+      size_t cut = kPostScriptNameMax;
+      if (renamed[cut - 1] >= 0xD800 && renamed[cut - 1] < 0xDC00) --cut;  // keep pairs whole
+      renamed.resize(cut);
+    }
+  } else {
+    // oldJoined is empty but for ID 3 here.
+    renamed = ReplaceAll(text, oldFamily, newFamily, oldJoined, WithoutSpaces(newFamily));
   }
   FamilyRenaming result = {FamilyFate::Renamed, {}};
   if (!EncodeText(form, renamed, result.bytes)) return {FamilyFate::KeptCharacters, {}};
