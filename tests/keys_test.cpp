@@ -30,8 +30,37 @@ TEST(KeyDecoder, MapsTerminalSequencesToPcCodes) {
       {"BS", "\x08", {8}},
       {"Ctrl-D", "\x04", {4}},
       {"lone Esc", "\x1b", {27}},
-      {"Esc then a key", "\x1b" "a", {27, 'a'}},
-      {"two Escs", "\x1b\x1b", {27, 27}},
+      {"Alt and a letter", "\x1b" "b" "a", {'a'}},
+      {"Alt and Backspace", "\x1b\x7f", {}},
+      {"Alt and Enter", "\x1b\r", {}},
+      {"Alt and an accented letter", "\x1b\xc3\xa9", {}},
+      {"two Escs alone are Esc", "\x1b\x1b", {27}},
+      {"rxvt Alt and Up", "\x1b\x1b[A" "a", {'a'}},
+      {"three Escs", "\x1b\x1b\x1b", {27, 27}},
+      {"Esc 0 is F10", "\x1b" "0", {0, 0x44}},
+      {"Esc 1 is F1", "\x1b" "1", {0, 0x3B}},
+      {"Esc 3 is F3", "\x1b" "3", {0, 0x3D}},
+      {"Esc 9 is F9", "\x1b" "9", {0, 0x43}},
+      {"CR LF pasted is one Enter", "One\r\nTwo\r\n", {'O', 'n', 'e', 13, 'T', 'w', 'o', 13}},
+      {"CR CR is two Enters", "\r\r", {13, 13}},
+      {"LF CR is two Enters", "\n\r", {13, 13}},
+      {"VT100 F5", "\x1bOt", {0, 0x3F}},
+      {"VT100 F7", "\x1bOv", {0, 0x41}},
+      {"VT100 F8", "\x1bOl", {0, 0x42}},
+      {"VT100 F9", "\x1bOw", {0, 0x43}},
+      {"VT100 F10", "\x1bOx", {0, 0x44}},
+      {"keypad Enter, application mode", "\x1bOM", {13}},
+      {"PuTTY VT100+ F5", "\x1bOT", {0, 0x3F}},
+      {"PuTTY VT100+ F10", "\x1bOY", {0, 0x44}},
+      {"PuTTY VT100+ F12", "\x1bO[", {0, 0x86}},
+      {"PuTTY SCO F1", "\x1b[M", {0, 0x3B}},
+      {"PuTTY SCO F3", "\x1b[O", {0, 0x3D}},
+      {"PuTTY SCO F8", "\x1b[T", {0, 0x42}},
+      {"PuTTY SCO F10", "\x1b[V", {0, 0x44}},
+      {"PuTTY SCO F12", "\x1b[X", {0, 0x86}},
+      {"PuTTY SCO PgUp", "\x1b[I", {0, 0x49}},
+      {"PuTTY SCO PgDn", "\x1b[G", {0, 0x51}},
+      {"PuTTY SCO Insert", "\x1b[L", {0, 0x52}},
       {"xterm Up", "\x1b[A", {0, 0x48}},
       {"xterm Down", "\x1b[B", {0, 0x50}},
       {"xterm Right", "\x1b[C", {0, 0x4D}},
@@ -70,8 +99,17 @@ TEST(KeyDecoder, MapsTerminalSequencesToPcCodes) {
       {"cut sequence is swallowed", "\x1b[1", {}},
       {"UTF-8 e-acute", "\xc3\xa9", {0x82}},
       {"UTF-8 box corner", "\xe2\x95\x94", {0xC9}},
-      {"UTF-8 outside the code page", "\xe4\xb8\xad" "a", {'a'}},
-      {"UTF-8 of a control picture", "\xe2\x98\xba", {}},
+      {"UTF-8 outside the code page is refused", "\xe4\xb8\xad" "a", {0, 0xFD, 'a'}},
+      {"euro sign is refused", "Euro\xe2\x82\xac" "S", {'E', 'u', 'r', 'o', 0, 0xFD, 'S'}},
+      {"picture of a control is refused", "\xe2\x98\xba", {0, 0xFD}},
+      {"house picture is refused", "\xe2\x8c\x82", {0, 0xFD}},
+      {"section sign", "\xc2\xa7", {0x15}},
+      {"pilcrow", "\xc2\xb6", {0x14}},
+      {"e and a combining acute", "Cafe\xcc\x81!", {'C', 'a', 'f', 0x82, '!'}},
+      {"n and a combining tilde", "n\xcc\x83", {0xA4}},
+      {"U and a combining diaeresis", "U\xcc\x88", {0x9A}},
+      {"composition code page 437 lacks", "q\xcc\x81" "a", {0, 0xFD, 'a'}},
+      {"lone combining accent", "\xcc\x81", {0, 0xFD}},
       {"stray continuation byte", "\x80" "a", {'a'}},
       {"cut UTF-8", "\xc3" "a", {'a'}},
       {"NUL never starts an extended key", std::string("\0a", 2), {'a'}},
@@ -87,6 +125,12 @@ TEST(KeyDecoder, ScanCodesAreMarked) {
   EXPECT_FALSE(codes[0].scan);
   EXPECT_TRUE(codes[1].scan);
   EXPECT_FALSE(codes[2].scan);  // the letter Q has the code of PgDn's scan code
+
+  // The section sign's byte is Ctrl-U's code: it is marked as a character.
+  const std::vector<KeyCode> typed = DecodeKeyBytes("\xc2\xa7\x15");
+  ASSERT_EQ(typed.size(), 2u);
+  EXPECT_TRUE(typed[0].picture);
+  EXPECT_FALSE(typed[1].picture);
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequence) {
@@ -97,8 +141,14 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence) {
   EXPECT_EQ(KeySequenceLength("\x1b[["), 0u);
   EXPECT_EQ(KeySequenceLength("\xe2\x95"), 0u);
   EXPECT_EQ(KeySequenceLength("\x1b[24~x"), 5u);
-  EXPECT_EQ(KeySequenceLength("\x1bx"), 1u);
+  EXPECT_EQ(KeySequenceLength("\x1b\x1b"), 0u);
+  EXPECT_EQ(KeySequenceLength("\x1b\xc3"), 0u);
+  EXPECT_EQ(KeySequenceLength("\x1bxy"), 2u);
   EXPECT_EQ(KeySequenceLength("ab"), 1u);
+  EXPECT_EQ(KeySequenceLength("e\xcc"), 0u);  // an accent may follow
+  EXPECT_EQ(KeySequenceLength("e"), 1u);       // but is not waited for
+  EXPECT_EQ(KeySequenceLength("\r"), 1u);     // nor is a line feed after a CR
+  EXPECT_EQ(KeySequenceLength("\r\n\r"), 2u);
   // A run of parameters that never ends is cut rather than waited for.
   EXPECT_GT(KeySequenceLength("\x1b[" + std::string(40, '1')), 0u);
 }

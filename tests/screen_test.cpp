@@ -820,7 +820,8 @@ TEST(TypeAhead, NothingTypedAheadReachesTheShell) {
   const Case cases[] = {
       {"no at the prompt", "in.ttf out.ttf Quince", "(y/n)", "no"},
       {"F3 in the editor", "in.ttf new.ttf", "press F3.", kF3 + "leak"},
-      {"Esc in the pager", "", "Esc: return to DOS", kEsc + "leak"},
+      // Esc and a key right after it are one Alt key: Esc goes alone.
+      {"Esc in the pager", "", "Esc: return to DOS", kEsc},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,7 +36,7 @@ bool ScreenHasRoom() {
 }
 
 bool IsRedrawKey(int key, bool extended) {
-  return extended ? key == kScanRedraw : key == kKeyCtrlL;
+  return extended ? IsRedrawScan(key) : key == kKeyCtrlL;
 }
 
 bool WaitForRoom(const LeaveKey& leave) {

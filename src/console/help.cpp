@@ -141,7 +141,8 @@ int ReadPagerKey() {
     int key = ReadKey();
     if (key == 0) {
       key = ReadKey();
-      if (key == kScanPgDn || key == kScanPgUp || key == kScanRedraw) return key;
+      if (key == kScanPgDn || key == kScanPgUp) return key;
+      if (IsRedrawScan(key)) return kScanRedraw;
     } else if (key == kKeyEsc) {
       return key;
     } else if (IsRedrawKey(key, false)) {

@@ -76,6 +76,8 @@ void Append(std::string& line, char c, const LineField& field) {
   }
 }
 
+void Bell() { WriteText(Channel::ScreenOut, "\a"); }
+
 void EraseLast(std::string& line, const LineField& field) {
   const bool fitted = line.size() < field.width;
   line.pop_back();
@@ -138,7 +140,11 @@ void FlushChannel(Channel) { Serve(ConsoleRequestKind::Flush); }
 
 void CloseChannel(Channel channel) { FlushChannel(channel); }
 
-void EnterFullScreen() { Serve(ConsoleRequestKind::EnterFullScreen); }
+void EnterFullScreen() {
+  // Keys that arrive before a screen's first frame were not meant for it.
+  DiscardTypeAhead();
+  Serve(ConsoleRequestKind::EnterFullScreen);
+}
 
 void LeaveFullScreen() { Serve(ConsoleRequestKind::LeaveFullScreen); }
 
@@ -163,7 +169,7 @@ int ReadKey() {
   if (!FillKeyQueue()) return kKeyEndOfInput;
   const KeyCode k = console.keyQueue.front();
   console.keyQueue.pop_front();
-  return k.code;
+  return k.picture ? k.code | kKeyPicture : k.code;
 }
 
 bool PeekKey(int& ch, bool& extended) {
@@ -174,7 +180,7 @@ bool PeekKey(int& ch, bool& extended) {
     ch = queue[1].code;
     extended = true;
   } else {
-    ch = k.code;
+    ch = k.picture ? k.code | kKeyPicture : k.code;
     extended = k.scan;
   }
   return true;
@@ -196,7 +202,9 @@ bool ReadLine(std::string& line, const LineField& field) {
     const int k = ReadKey();
     if (k == kKeyEndOfInput) break;
     if (k == 0) {
-      if (ReadKey() == kScanRedraw) return false;  // other extended keys are ignored
+      const int scan = ReadKey();
+      if (IsRedrawScan(scan)) return false;
+      if (scan == kScanRefused) Bell();  // other extended keys are ignored
     } else if (k == kKeyCtrlL) {
       return false;
     } else if (k == kKeyEnter) {
@@ -216,7 +224,9 @@ bool ReadLine(std::string& line, const LineField& field) {
         Append(line, last[line.size()], field);
       } while (k == 0x06);
     } else if (k >= 0x20 && line.size() < kLineInputMax) {
-      Append(line, static_cast<char>(k), field);
+      Append(line, static_cast<char>(k & 0xFF), field);
+    } else if (k >= 0x20) {
+      Bell();  // the line is full
     }
   }
   console.lastLine = line;

@@ -1,4 +1,5 @@
-// Key decoding for xterm, VT220 and Linux-console sequences.
+// Key decoding for the sequences of xterm, VT100, VT220, the Linux console and
+// PuTTY, Alt and Esc-digit keys, and typed UTF-8.
 #include "platform/keys.h"
 
 #include "platform/cp437.h"
@@ -20,11 +21,24 @@ size_t Utf8Length(uint8_t lead) {
   return 1;
 }
 
+size_t KeyLength(std::string_view bytes);
+
 // Length of an escape sequence starting at bytes[0] == ESC, or 0 for "not yet".
+// Esc and another key together are one key: Alt with it, or Esc with a digit.
 size_t EscapeLength(std::string_view bytes) {
   if (bytes.size() < 2) return 0;
   const char kind = bytes[1];
-  if (kind != '[' && kind != 'O') return 1;  // Esc, then another key
+  if (kind == kEsc) {
+    // Esc Esc alone is Esc, as in mc; before a sequence it is Alt with that key.
+    if (bytes.size() < 3) return 0;
+    if (bytes[2] == kEsc) return 1;
+    const size_t rest = EscapeLength(bytes.substr(1));
+    return rest == 0 ? 0 : rest + 1;
+  }
+  if (kind != '[' && kind != 'O') {
+    const size_t rest = KeyLength(bytes.substr(1));
+    return rest == 0 ? 0 : rest + 1;
+  }
   size_t i = 2;
   // The Linux console sends F1 to F5 as ESC [ [ A to E.
   if (kind == '[' && i < bytes.size() && bytes[i] == '[') {
@@ -35,6 +49,42 @@ size_t EscapeLength(std::string_view bytes) {
   if (i >= bytes.size()) return i >= kLongestSequence ? i : 0;
   if (IsFinal(static_cast<uint8_t>(bytes[i]))) return i + 1;
   return i;  // broken sequence: swallow what came before the stray byte
+}
+
+// A combining accent (U+0300 to U+036F) at the front of bytes: its length, or
+// 0 when there is none or it is still arriving (then `arriving` is set).
+size_t CombiningLength(std::string_view bytes, bool& arriving) {
+  arriving = false;
+  if (bytes.empty()) return 0;
+  const uint8_t lead = static_cast<uint8_t>(bytes[0]);
+  if (lead != 0xCC && lead != 0xCD) return 0;
+  if (bytes.size() < 2) {
+    arriving = true;
+    return 0;
+  }
+  size_t pos = 0;
+  const long c = DecodeUtf8(bytes.substr(0, 2), pos);
+  return c >= 0x300 && c <= 0x36F ? 2 : 0;
+}
+
+// A character, a CR LF pair, a character with the combining accent after it,
+// or an escape sequence.
+size_t KeyLength(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const uint8_t lead = static_cast<uint8_t>(bytes[0]);
+  if (lead == static_cast<uint8_t>(kEsc)) return EscapeLength(bytes);
+  // A pasted line ends in CR LF: one Enter. A CR alone does not wait for more.
+  if (lead == '\r') return bytes.size() > 1 && bytes[1] == '\n' ? 2 : 1;
+  const size_t want = Utf8Length(lead);
+  for (size_t i = 1; i < want; ++i) {
+    if (i >= bytes.size()) return 0;
+    if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) return i;
+  }
+  if (lead < 0x20 || lead == 0x7F) return want;
+  bool arriving = false;
+  const size_t accent = CombiningLength(bytes.substr(want), arriving);
+  if (arriving) return 0;
+  return want + accent;
 }
 
 void AppendScan(std::vector<KeyCode>& out, uint8_t scan) {
@@ -61,8 +111,12 @@ uint8_t TildeScan(int n) {
   }
 }
 
-// Scan code for a final letter of ESC [ or ESC O, 0 if unknown.
-uint8_t LetterScan(char final) {
+// Scan code for the final letter of an unmodified ESC [ or ESC O key, 0 if
+// unknown. Besides xterm's forms: the VT100 function keys (ESC O P to S, then
+// t u v l w x for F5 to F10), PuTTY's VT100+ ones (ESC O T to [ for F5 to
+// F12) and its SCO ones (ESC [ M to X, with ESC [ I, G, L for PgUp, PgDn,
+// Insert) where they do not stand for another key already (ESC [ P to S).
+uint8_t LetterScan(char kind, char final) {
   switch (final) {
     case 'A': return kScanUp;
     case 'B': return kScanDown;
@@ -72,7 +126,30 @@ uint8_t LetterScan(char final) {
     case 'F': return kScanEnd;
     case 'P': case 'Q': case 'R': case 'S':
       return static_cast<uint8_t>(kScanF1 + (final - 'P'));
-    case 'Z': return kScanShiftTab;
+    default: break;
+  }
+  if (kind == '[') {
+    switch (final) {
+      case 'Z': return kScanShiftTab;
+      case 'M': case 'N': case 'O': return static_cast<uint8_t>(kScanF1 + (final - 'M'));
+      case 'T': case 'U': case 'V': return static_cast<uint8_t>(kScanF1 + 7 + (final - 'T'));
+      case 'W': return kScanF11;
+      case 'X': return kScanF12;
+      case 'I': return kScanPgUp;
+      case 'G': return kScanPgDn;
+      case 'L': return kScanInsert;
+      default: return 0;
+    }
+  }
+  switch (final) {
+    case 't': case 'u': case 'v': return static_cast<uint8_t>(kScanF1 + 4 + (final - 't'));
+    case 'l': return static_cast<uint8_t>(kScanF1 + 7);
+    case 'w': return static_cast<uint8_t>(kScanF1 + 8);
+    case 'x': return kScanF10;
+    case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y':
+      return static_cast<uint8_t>(kScanF1 + 4 + (final - 'T'));
+    case 'Z': return kScanF11;
+    case '[': return kScanF12;
     default: return 0;
   }
 }
@@ -93,43 +170,78 @@ uint8_t EscapeScan(std::string_view seq) {
   }
   // Unmodified keys only: no parameter, or the "1" some terminals put first.
   if (!params.empty() && params != "1") return 0;
-  return LetterScan(final);
+  return LetterScan(seq[1], final);
+}
+
+// The letters of code page 437 that a letter and a combining accent make.
+struct Composition {
+  char letter;
+  char16_t accent;
+  char16_t composed;
+};
+constexpr Composition kCompositions[] = {
+    {'a', 0x300, 0xE0}, {'a', 0x301, 0xE1}, {'a', 0x302, 0xE2}, {'a', 0x308, 0xE4},
+    {'a', 0x30A, 0xE5}, {'A', 0x308, 0xC4}, {'A', 0x30A, 0xC5}, {'c', 0x327, 0xE7},
+    {'C', 0x327, 0xC7}, {'e', 0x300, 0xE8}, {'e', 0x301, 0xE9}, {'e', 0x302, 0xEA},
+    {'e', 0x308, 0xEB}, {'E', 0x301, 0xC9}, {'i', 0x300, 0xEC}, {'i', 0x301, 0xED},
+    {'i', 0x302, 0xEE}, {'i', 0x308, 0xEF}, {'n', 0x303, 0xF1}, {'N', 0x303, 0xD1},
+    {'o', 0x300, 0xF2}, {'o', 0x301, 0xF3}, {'o', 0x302, 0xF4}, {'o', 0x308, 0xF6},
+    {'O', 0x308, 0xD6}, {'u', 0x300, 0xF9}, {'u', 0x301, 0xFA}, {'u', 0x302, 0xFB},
+    {'u', 0x308, 0xFC}, {'U', 0x308, 0xDC}, {'y', 0x308, 0xFF},
+};
+
+// A typed character (with the accent that followed it, if any) as the code
+// page 437 byte that shows it; what the code page cannot hold is refused.
+void AppendCharacter(std::string_view seq, std::vector<KeyCode>& out) {
+  size_t pos = 0;
+  long c = DecodeUtf8(seq, pos);
+  if (c < 0) return;  // stray bytes are no character
+  if (pos < seq.size()) {
+    const long accent = DecodeUtf8(seq, pos);
+    long composed = -1;
+    for (const Composition& k : kCompositions) {
+      if (k.letter == c && k.accent == accent) composed = k.composed;
+    }
+    c = composed;
+  }
+  // Two characters whose code page 437 bytes are controls' codes go into a font
+  // as themselves; the pictures of the other controls do not.
+  if (c == 0xA7 || c == 0xB6) {
+    out.push_back({static_cast<uint8_t>(c == 0xA7 ? 0x15 : 0x14), false, true});
+    return;
+  }
+  const int b = c < 0x20 ? -1 : UnicodeToCp437(static_cast<char32_t>(c));
+  if (b < 0 || b == 0x7F) {
+    AppendScan(out, kScanRefused);
+  } else {
+    out.push_back({static_cast<uint8_t>(b), false});
+  }
 }
 
 }  // namespace
 
-size_t KeySequenceLength(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  const uint8_t lead = static_cast<uint8_t>(bytes[0]);
-  if (lead == static_cast<uint8_t>(kEsc)) return EscapeLength(bytes);
-  const size_t want = Utf8Length(lead);
-  for (size_t i = 1; i < want; ++i) {
-    if (i >= bytes.size()) return 0;
-    if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) return i;
-  }
-  return want;
-}
+size_t KeySequenceLength(std::string_view bytes) { return KeyLength(bytes); }
 
 void AppendKeyCodes(std::string_view seq, std::vector<KeyCode>& out) {
   if (seq.empty()) return;
   const uint8_t lead = static_cast<uint8_t>(seq[0]);
   if (lead == static_cast<uint8_t>(kEsc)) {
-    if (seq.size() == 1) {
+    if (seq.size() == 1 || seq == "\x1b\x1b") {
       out.push_back({kKeyEsc, false});
+    } else if (seq.size() == 2 && seq[1] >= '0' && seq[1] <= '9') {
+      // For terminals that keep F10 for their own menu, as mc does.
+      AppendScan(out, seq[1] == '0' ? kScanF10 : static_cast<uint8_t>(kScanF1 + (seq[1] - '1')));
+    } else if (seq == "\x1bOM") {
+      out.push_back({kKeyEnter, false});  // the keypad's Enter in application mode
     } else if (seq.size() >= 3 && (seq[1] == '[' || seq[1] == 'O') &&
                IsFinal(static_cast<uint8_t>(seq.back()))) {
       if (const uint8_t scan = EscapeScan(seq)) AppendScan(out, scan);
     }
-    return;
+    return;  // an Alt key, or a sequence cut short
   }
-  if (lead >= 0x80) {
-    size_t pos = 0;
-    const long c = DecodeUtf8(seq, pos);
-    const int b = c < 0x80 ? -1 : UnicodeToCp437(static_cast<char32_t>(c));
-    if (b >= 0x80) out.push_back({static_cast<uint8_t>(b), false});
-    return;
-  }
-  if (lead == '\r' || lead == '\n') {
+  if (lead >= 0x80 || (seq.size() > 1 && lead >= 0x20)) {
+    AppendCharacter(seq, out);
+  } else if (lead == '\r' || lead == '\n') {
     out.push_back({kKeyEnter, false});
   } else if (lead == 0x7F || lead == 0x08) {
     out.push_back({kKeyBackspace, false});

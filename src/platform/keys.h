@@ -23,20 +23,32 @@ constexpr uint8_t kScanPgDn = 0x51;
 constexpr uint8_t kScanInsert = 0x52;
 constexpr uint8_t kScanDelete = 0x53;
 constexpr uint8_t kScanShiftTab = 0x0F;
-// Not a PC key: the console's own signal that the screen must be drawn again
-// (the window changed size, or the terminal was taken back after a stop).
+// Not PC keys: the console's own signals. The screen must be drawn again (the
+// window changed size); the terminal was taken back after a stop, so the
+// screen must be drawn again and a question asked again; a character was typed
+// that code page 437 cannot hold (the line input rings the bell for it).
 constexpr uint8_t kScanRedraw = 0xFF;
+constexpr uint8_t kScanResumed = 0xFE;
+constexpr uint8_t kScanRefused = 0xFD;
+// Both redraw signals.
+constexpr bool IsRedrawScan(int scan) { return scan == kScanRedraw || scan == kScanResumed; }
 
 constexpr uint8_t kKeyBackspace = 8;
 constexpr uint8_t kKeyEnter = 13;
 constexpr uint8_t kKeyEsc = 27;
 constexpr uint8_t kKeyCtrlL = 12;  // redraw, as in every full-screen program of a terminal
 
+// A key read gives a typed character whose code page 437 byte is also a
+// control's code (U+00A7 is 0x15, U+00B6 0x14) as that byte with this flag, so it
+// is never taken for the control key.
+constexpr int kKeyPicture = 0x100;
+
 // One code of the keyboard queue: a character, or the scan code that follows
 // the 0 of a key without a character.
 struct KeyCode {
   uint8_t code;
   bool scan;
+  bool picture = false;  // a typed character shown by a control's picture
 };
 
 // How many bytes at the front of `bytes` make one key, or 0 when the bytes
@@ -44,8 +56,10 @@ struct KeyCode {
 size_t KeySequenceLength(std::string_view bytes);
 
 // Appends the codes of one key, given as the bytes KeySequenceLength measured,
-// or as a fragment that stopped arriving: a lone Esc is the Esc key, a cut
-// sequence or a character code page 437 cannot show gives nothing.
+// or as a fragment that stopped arriving: a lone Esc (or two) is the Esc key,
+// Esc with a digit the function key of that number (Esc 0 is F10), Esc with
+// any other key an Alt key, which gives nothing, as does a cut sequence; a
+// character code page 437 cannot show gives kScanRefused.
 void AppendKeyCodes(std::string_view sequence, std::vector<KeyCode>& out);
 
 // Decodes a whole byte string as if each key's bytes arrived together and the

@@ -70,7 +70,7 @@ void NextScriptedKey() {
     ActOnInterrupt();
     return;
   }
-  std::vector<KeyCode> codes = {{static_cast<uint8_t>(k), false}};
+  std::vector<KeyCode> codes = {{static_cast<uint8_t>(k), false, (k & kKeyPicture) != 0}};
   if (k == 0 && !keyScript.empty()) {
     codes.push_back({static_cast<uint8_t>(keyScript.front()), true});
     keyScript.pop_front();

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,15 +24,19 @@
 
 namespace {
 
-// Pause after ESC (or inside a sequence) that tells a lone Esc from a key's
-// sequence: fast enough to feel instant, slow enough for a remote terminal.
-constexpr int kSequencePauseMs = 50;
+// The longest pause inside one key's bytes (after ESC, inside a sequence or a
+// character), as ncurses programs wait: a slow link never turns an arrow into
+// Esc and text. ESCDELAY (milliseconds) overrides it, as it does for them.
+constexpr int kSequencePauseMs = 150;
+constexpr long kLongestPauseMs = 10000;
 constexpr size_t kFlushThreshold = 8192;
 
 constexpr char kResetColors[] = "\x1b[0m";
 constexpr char kReverseVideo[] = "\x1b[0;7m";
-// The alternate screen (saving the cursor) with auto-wrap off, and back.
-constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?7l";
+// The alternate screen (saving the cursor) with auto-wrap off, and back. The
+// keypad in numeric mode: in application mode its 8 sends what a VT100's F10
+// does.
+constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?7l\x1b>";
 constexpr char kGiveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The start-up attribute is the terminal's own colours, and its reverse the
 // terminal's reverse video, so the shipped colours suit every theme.
@@ -41,7 +46,8 @@ constexpr uint8_t kUnknownAttr = 0xFF;  // no attribute has bit 7 set
 // What ReadTtyByte gives besides a byte.
 constexpr int kNoByteYet = -1;  // the pause passed
 constexpr int kInputEnded = -2;
-constexpr int kRedrawDue = -3;  // the window changed, or the terminal was taken back
+constexpr int kRedrawDue = -3;   // the window changed
+constexpr int kResumedDue = -4;  // the terminal was taken back after a stop
 
 struct TerminalState {
   int screenFd = STDERR_FILENO;      // where the screen is drawn
@@ -53,6 +59,8 @@ struct TerminalState {
   int ttyFd = -1;                    // the controlling terminal: keyboard, full screen
   bool ttyTried = false;             // its opening was tried (once is enough)
   std::string keyBytes;              // bytes read from the keyboard, not yet decoded
+  int sequencePauseMs = kSequencePauseMs;  // the longest pause inside one key
+  long crAtMs = -1;                  // when a CR ended the bytes read, for a LF after it
   // Full-screen drawing keeps its own 80 x 25 cursor and sends only what fits
   // the terminal, so a small terminal neither wraps nor scrolls the layout.
   bool fullScreen = false;
@@ -76,6 +84,7 @@ volatile std::sig_atomic_t restoreFd = -1;     // the keyboard's descriptor
 volatile std::sig_atomic_t drawFd = STDERR_FILENO;  // the screen's descriptor
 volatile std::sig_atomic_t givenBack = 0;      // a stop gave back what the flags say
 volatile std::sig_atomic_t redrawDue = 0;      // the screen must be drawn again
+volatile std::sig_atomic_t resumedDue = 0;     //   because the process was continued
 
 // write(2) directly: this may run inside a signal handler.
 void SendNow(const char* bytes, size_t size) {
@@ -115,7 +124,7 @@ void TakeTerminalAgain() {
   givenBack = 0;
   if (rawActive) tcsetattr(restoreFd, TCSADRAIN, &term.rawMode);
   if (screenTaken) SendNow(kTakeScreen, sizeof kTakeScreen - 1);
-  redrawDue = 1;
+  resumedDue = 1;
   WakeKeyRead();
 }
 
@@ -141,9 +150,9 @@ void OnTermination(int sig) {
   raise(sig);
 }
 
-// A stop from outside (kill -TSTP; Ctrl-Z is no key here): the terminal goes
-// back to the shell first, and comes back when the process continues. A
-// process group without a shell to continue it is not stopped by the kernel.
+// A stop (Ctrl-Z, or kill -TSTP): the terminal goes back to the shell first,
+// and comes back when the process continues. A process group without a shell
+// to continue it is not stopped by the kernel.
 void OnStop(int sig) {
   const int saved = errno;
   ReturnTerminal();
@@ -170,7 +179,7 @@ void OnContinue(int) {
   const int saved = errno;
   if (!givenBack) {
     if (rawActive) tcsetattr(restoreFd, TCSADRAIN, &term.rawMode);
-    redrawDue = 1;
+    resumedDue = 1;
     WakeKeyRead();
   }
   errno = saved;
@@ -300,9 +309,9 @@ void EnterRawMode() {
   // the line editor; without ICRNL, Enter arrives as CR as on a PC.
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  // A PC had neither key; a stop from outside (kill -TSTP) still works.
+  // A PC had no quit key; the terminal's own suspend key (Ctrl-Z) stays, as
+  // in less and vim.
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   term.rawMode = raw;
@@ -317,17 +326,26 @@ void DrainWakePipe() {
   }
 }
 
-// One byte from the keyboard (0-255), or kNoByteYet after a pause of
-// timeoutMs, kInputEnded, or kRedrawDue.
-int ReadTtyByte(int timeoutMs) {
+long NowMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The keyboard's bytes that have arrived, appended to keyBytes; or, when none
+// came within timeoutMs (-1: wait for good), kNoByteYet, kInputEnded,
+// kRedrawDue or kResumedDue. A line feed that follows a CR already taken for
+// Enter is the rest of a pasted CR LF, and is dropped.
+int ReadTtyBytes(int timeoutMs) {
   for (;;) {
     ActOnInterrupt();
-    if (redrawDue) {
-      redrawDue = 0;
+    if (resumedDue || redrawDue) {
+      const int due = resumedDue ? kResumedDue : kRedrawDue;
+      resumedDue = redrawDue = 0;
       MeasureTerminal();
       term.drawnAttr = kUnknownAttr;  // a stop reset the colours
       term.cursorSent = false;
-      return kRedrawDue;
+      return due;
     }
     struct pollfd p[2] = {{term.ttyFd, POLLIN, 0}, {term.wakeRead, POLLIN, 0}};
     const int r = poll(p, 2, timeoutMs);
@@ -338,11 +356,17 @@ int ReadTtyByte(int timeoutMs) {
       DrainWakePipe();
       continue;
     }
-    unsigned char b;
-    const ssize_t n = read(term.ttyFd, &b, 1);
+    char bytes[256];
+    const ssize_t n = read(term.ttyFd, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return kInputEnded;
-    return b;
+    std::string_view got(bytes, static_cast<size_t>(n));
+    if (term.crAtMs >= 0 && got[0] == '\n' && NowMs() - term.crAtMs <= term.sequencePauseMs) {
+      got.remove_prefix(1);
+    }
+    term.crAtMs = -1;
+    term.keyBytes += got;
+    if (!term.keyBytes.empty()) return 0;
   }
 }
 
@@ -358,20 +382,18 @@ void ReadTerminalKey() {
     const size_t n = KeySequenceLength(term.keyBytes);
     if (n > 0) {
       QueueKey(std::string_view(term.keyBytes).substr(0, n));
+      if (n == term.keyBytes.size() && term.keyBytes.back() == '\r') term.crAtMs = NowMs();
       term.keyBytes.erase(0, n);
       return;
     }
-    const int b = ReadTtyByte(term.keyBytes.empty() ? -1 : kSequencePauseMs);
-    if (b >= 0) {
-      term.keyBytes += static_cast<char>(b);
-      continue;
-    }
-    if (b == kRedrawDue) {
+    const int got = ReadTtyBytes(term.keyBytes.empty() ? -1 : term.sequencePauseMs);
+    if (got == 0) continue;
+    if (got == kRedrawDue || got == kResumedDue) {
       // Bytes of a key still arriving wait for the next read.
-      QueueKeyCodes({{0, false}, {kScanRedraw, true}});
+      QueueKeyCodes({{0, false}, {got == kResumedDue ? kScanResumed : kScanRedraw, true}});
       return;
     }
-    if (b == kInputEnded) MarkKeyboardEnded();
+    if (got == kInputEnded) MarkKeyboardEnded();
     QueueKey(term.keyBytes);  // a fragment that stopped arriving
     term.keyBytes.clear();
     return;
@@ -466,6 +488,7 @@ void OpenTerminalKeyboard() {
 
 void DiscardTerminalInput() {
   term.keyBytes.clear();
+  term.crAtMs = -1;
   if (term.ttyFd >= 0) tcflush(term.ttyFd, TCIFLUSH);
 }
 
@@ -479,6 +502,16 @@ void DiscardTerminalInput() {
   sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
   raise(SIGINT);
   std::exit(255);
+}
+
+int SequencePause() {
+  const char* value = std::getenv("ESCDELAY");
+  if (value == nullptr || *value == '\0') return kSequencePauseMs;
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(value, &end, 10);
+  if (errno != 0 || *end != '\0' || ms < 0) return kSequencePauseMs;
+  return static_cast<int>(ms < kLongestPauseMs ? ms : kLongestPauseMs);
 }
 
 bool TermCanDraw() {
@@ -509,6 +542,7 @@ void StartTerminalConsole() {
   }
   ResetConsole(BackEnd::Terminal, kStartUpAttr);
   term.termCanDraw = TermCanDraw();
+  term.sequencePauseMs = SequencePause();
   term.errorAnsi = term.termCanDraw && isatty(STDERR_FILENO) == 1;
   DrawOnStandardError();
   int wake[2];

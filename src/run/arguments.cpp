@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/keys.h"
 #include "state/values.h"
 #include "truetype/truetype.h"
 
@@ -113,16 +114,28 @@ void RefuseExpandedStar(const std::vector<std::string>& args) {
   ErrorExit("when the shell expands an unquoted *.  Quote the star: '*'.");
 }
 
-void AskToReuseOutput() {
-  OpenKeyboard();
+void AskReuseQuestion() {
   WriteOutsideText(Channel::ScreenOut, Shared.OutFileName);
   WriteText(Channel::ScreenOut, " already exists.  Do you want to reuse it? (y/n) ");
   FlushChannel(Channel::ScreenOut);
+}
+
+void AskToReuseOutput() {
+  OpenKeyboard();
+  DiscardTypeAhead();  // a key typed before the question never answers it
+  AskReuseQuestion();
   int key;
-  do {
+  for (;;) {
+    // Each code is tested by itself: a scan code like a character.
     key = ReadKey();
+    if (key == 0) {
+      key = ReadKey();
+      // Back from a stop, the shell's lines stand below the question.
+      if (key == kScanResumed) AskReuseQuestion();
+    }
     if (key == kKeyEndOfInput) key = 'n';  // nobody to ask: keep the file
-  } while (key != 'N' && key != 'Y' && key != 'n' && key != 'y');
+    if (key == 'N' || key == 'Y' || key == 'n' || key == 'y') break;
+  }
   DiscardTypeAhead();  // "yes" must not put "es" into the editor, nor "no" "o" into the shell
   const char echo = static_cast<char>(key);
   WriteLine(Channel::ScreenOut, std::string_view(&echo, 1));
