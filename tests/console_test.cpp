@@ -104,6 +104,16 @@ TEST(LineInput, HoldsAtMost126Characters) {
   keys.push_back(13);
   StartMemoryConsole(0x07, keys);
   EXPECT_EQ(LineRead(), std::string(kLineInputMax, 'x'));
+  EXPECT_EQ(MemoryConsole().bells, 200 - static_cast<int>(kLineInputMax));
+}
+
+// A character code page 437 cannot hold rings the bell and leaves the line as
+// it was; the section sign and the pilcrow are characters, not Ctrl-U and Ctrl-T.
+TEST(LineInput, RefusedCharactersRingTheBellAndPicturesAreCharacters) {
+  StartMemoryConsole(0x07, JoinKeys({TypedKeys("Euro"), {0, kScanRefused}, TypedKeys("Sans"),
+                                     {0x15 | kKeyPicture, 0x14 | kKeyPicture, 0x15, 0x14, 13}}));
+  EXPECT_EQ(LineRead(), "EuroSans\x15\x14");
+  EXPECT_EQ(MemoryConsole().bells, 1);
 }
 
 // Ctrl-L and the console's redraw key hand the line back unfinished; read on,

@@ -464,35 +464,42 @@ TEST(Editor, ControlsInTheNamesShowAsPictures) {
   EXPECT_EQ(run.Finish(), Exited(0));
 }
 
-// A stop from outside (kill -TSTP; the shell's job control takes the
-// terminal) gives the terminal back as it was found; fg takes it again and
-// the screen is drawn whole, keys read raw as before.
+// A stop (Ctrl-Z, or kill -TSTP from outside; the shell's job control takes
+// the terminal) gives the terminal back as it was found; fg takes it again
+// and the screen is drawn whole, keys read raw as before.
 TEST(Editor, StopGivesTheTerminalBackAndContinueTakesItAgain) {
-  TempDir dir;
-  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
-  TerminalRun run({"-m", "-c",
-                   Glyphtag("in.ttf out.ttf") + "; echo \"[stopped]\"; case \"$(stty -a)\" in "
-                                                "*' -icanon'* | *' -echo '*) echo '[raw]' ;; "
-                                                "*) echo '[cooked]' ;; esac; fg; echo \"[fg $?]\""},
-                  dir.Path(), BashSetup());
-  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
-  ASSERT_TRUE(run.Session().WaitForRawKeyboard());
-  const size_t before = run.Session().Output().size();
-  run.Session().SignalForeground(SIGTSTP);
-  ASSERT_TRUE(run.Session().WaitFor("[stopped]", before)) << Visible(run.Session().Output());
-  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
-  const std::string afterStop = run.Session().Output().substr(before);
-  const size_t stopped = afterStop.find("[stopped]");
-  EXPECT_NE(afterStop.find("[cooked]"), std::string::npos)
-      << "the keyboard was not given back: " << Visible(afterStop);
-  EXPECT_LT(afterStop.find("\x1b[?1049l"), stopped) << "the screen was not given back";
-  EXPECT_GT(afterStop.rfind("\x1b[?1049h"), stopped) << "the screen was not taken again";
-  run.Send(kDown);
-  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 18}));
-  run.Send(kF3);
-  ASSERT_TRUE(run.Session().WaitFor("[fg 0]", before));
-  EXPECT_EQ(run.Finish(), Exited(0));
-  ExpectTerminalHandedBack(run);
+  for (const bool ctrlZ : {true, false}) {
+    SCOPED_TRACE(ctrlZ ? "Ctrl-Z" : "kill -TSTP");
+    TempDir dir;
+    dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+    TerminalRun run({"-m", "-c",
+                     Glyphtag("in.ttf out.ttf") + "; echo \"[stopped]\"; case \"$(stty -a)\" in "
+                                                  "*' -icanon'* | *' -echo '*) echo '[raw]' ;; "
+                                                  "*) echo '[cooked]' ;; esac; fg; echo \"[fg $?]\""},
+                    dir.Path(), BashSetup());
+    ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
+    ASSERT_TRUE(run.Session().WaitForRawKeyboard());
+    const size_t before = run.Session().Output().size();
+    if (ctrlZ) {
+      run.Send("\x1a");
+    } else {
+      run.Session().SignalForeground(SIGTSTP);
+    }
+    ASSERT_TRUE(run.Session().WaitFor("[stopped]", before)) << Visible(run.Session().Output());
+    ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
+    const std::string afterStop = run.Session().Output().substr(before);
+    const size_t stopped = afterStop.find("[stopped]");
+    EXPECT_NE(afterStop.find("[cooked]"), std::string::npos)
+        << "the keyboard was not given back: " << Visible(afterStop);
+    EXPECT_LT(afterStop.find("\x1b[?1049l"), stopped) << "the screen was not given back";
+    EXPECT_GT(afterStop.rfind("\x1b[?1049h"), stopped) << "the screen was not taken again";
+    run.Send(kDown);
+    ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 18}));
+    run.Send(kF3);
+    ASSERT_TRUE(run.Session().WaitFor("[fg 0]", before));
+    EXPECT_EQ(run.Finish(), Exited(0));
+    ExpectTerminalHandedBack(run);
+  }
 }
 
 // The names typed would be lost to a write that cannot work: the output's
@@ -532,6 +539,75 @@ TEST(Editor, ARunTimeErrorAfterF10IsShownOnTheShellsScreen) {
   EXPECT_EQ(ShellScreenDifferences(run.View(), ShellWithBanner({"Runtime error 002 at WriteFont."})),
             "");
   ExpectTerminalHandedBack(run);
+}
+
+// --- Keys as other terminals send them ---
+
+// The Microsoft US English names 1, 2 and 4 of a font file as fontTools reads
+// them, one line each, in UTF-8.
+std::string FontToolsNames(const std::string& path) {
+  const BatchResult r = RunWithoutTerminal(
+      {"-c",
+       "import sys\n"
+       "from fontTools.ttLib import TTFont\n"
+       "name = TTFont(sys.argv[1])['name']\n"
+       "for i in (1, 2, 4):\n"
+       "    sys.stdout.buffer.write((name.getName(i, 3, 1, 0x409).toUnicode() + '\\n').encode())\n",
+       path},
+      ".", "/usr/bin/python3");
+  return r.status == Exited(0) ? r.out : "fontTools failed: " + r.err;
+}
+
+struct TypedStep {
+  std::string keys;
+  int pauseMs = 0;  // before the keys: a slow link, or a person
+};
+
+// Keys sent in the editor, ending in a key that writes; what the font holds.
+struct WrittenCase {
+  std::string name;
+  std::vector<TypedStep> steps;
+  std::string names;  // family, style and full name, a line each
+  std::vector<std::string> environment = {};
+};
+
+TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
+  const std::string quince = "Quince\nBold\nQuince Bold\n";
+  const std::vector<WrittenCase> cases = {
+      {"Esc 0 is F10, for terminals that keep F10", {{"Quince\r"}, {"\x1b" "0"}}, quince},
+      {"VT100 F10", {{"Quince\r"}, {"\x1bOx"}}, quince},
+      {"PuTTY SCO F10", {{"Quince\r"}, {"\x1b[V"}}, quince},
+      {"keypad Enter in application mode", {{"Quince\x1bOM"}, {kF10}}, quince},
+      {"Alt+b and Alt+Backspace erase nothing",
+       {{"Glyph Sans"}, {"\x1b" "b"}, {"\x1b\x7f"}, {kEnter}, {kF10}},
+       "Glyph Sans\nBold\nGlyph Sans Bold\n"},
+      {"an arrow split 80 ms apart", {{"\x1b"}, {"[B", 80}, {"Heavy\r"}, {kF10}},
+       "Orchard\nHeavy\nOrchard Heavy\n"},
+      {"a split arrow under a longer ESCDELAY",
+       {{"\x1b"}, {"[B", 250}, {"Heavy\r"}, {kF10}}, "Orchard\nHeavy\nOrchard Heavy\n",
+       {"ESCDELAY=1000"}},
+      {"a pasted line of CR LF pairs", {{"One\r\nTwo\r\n"}, {kF10}}, "One\nTwo\nOne Two\n"},
+      {"a character code page 437 lacks, and a combining accent",
+       {{"Euro\xe2\x82\xac" "Sans\r"}, {"Cafe\xcc\x81\r"}, {kF10}},
+       "EuroSans\nCaf\xc3\xa9\nEuroSans Caf\xc3\xa9\n"},
+  };
+  for (const WrittenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string font = OrchardFont(fontgen::Style::Bold);
+    dir.Write("in.ttf", font);
+    TerminalSetup setup;
+    setup.environment = c.environment;
+    TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), setup);
+    ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
+    for (const TypedStep& step : c.steps) {
+      if (step.pauseMs > 0) usleep(static_cast<useconds_t>(step.pauseMs) * 1000);
+      run.Send(step.keys);
+    }
+    EXPECT_EQ(run.Finish(), Exited(0));
+    EXPECT_EQ(FontToolsNames(dir.File("out.ttf")), c.names);
+    ExpectTerminalHandedBack(run);
+  }
 }
 
 // --- Every way out of the full-screen parts ---
@@ -806,6 +882,42 @@ TEST(TypeAhead, IsDroppedWhenThePromptTakesItsAnswer) {
   run.Send(kF3);
   EXPECT_EQ(run.Finish(), Exited(0));
   EXPECT_EQ(ReadFileBytes(dir.File("out.ttf")), "an earlier output");
+}
+
+// A key typed while the shell still runs the command before (a "y" meant for
+// something else) does not answer the question: it is asked, and waits.
+TEST(TypeAhead, AKeyTypedBeforeTheQuestionDoesNotAnswerIt) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  dir.Write("out.ttf", "an earlier output");
+  TerminalRun run({"-c", "sleep 1; " + Glyphtag("in.ttf out.ttf Other")}, dir.Path(), BashSetup());
+  run.Session().Send("y");  // into the terminal's queue, while sleep runs
+  ASSERT_TRUE(run.Session().WaitFor("(y/n) ")) << Visible(run.Session().Output());
+  ASSERT_TRUE(run.Session().WaitForRawKeyboard());
+  run.Send("n");
+  EXPECT_EQ(run.Finish(), Exited(1));
+  EXPECT_EQ(ReadFileBytes(dir.File("out.ttf")), "an earlier output");
+  const std::string& out = run.Session().Output();
+  EXPECT_NE(out.find("(y/n) n"), std::string::npos) << Visible(out);
+}
+
+// Ctrl-Z at the question, then fg: the question is asked again below the
+// shell's lines, and the answer taken as before.
+TEST(TypeAhead, TheQuestionIsAskedAgainAfterAStop) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  dir.Write("out.ttf", "an earlier output");
+  TerminalRun run({"-m", "-c", Glyphtag("in.ttf out.ttf Other") + "; echo \"[stopped]\"; fg"},
+                  dir.Path(), BashSetup());
+  ASSERT_TRUE(run.Session().WaitFor("(y/n) ")) << Visible(run.Session().Output());
+  run.Send("\x1a");
+  ASSERT_TRUE(run.Session().WaitFor("[stopped]")) << Visible(run.Session().Output());
+  const size_t after = run.Session().Output().find("[stopped]");
+  ASSERT_TRUE(run.Session().WaitFor("reuse it? (y/n) ", after)) << Visible(run.Session().Output());
+  run.Send("n");
+  EXPECT_EQ(run.Finish(), Exited(1));
+  EXPECT_EQ(ReadFileBytes(dir.File("out.ttf")), "an earlier output");
+  ExpectTerminalHandedBack(run);
 }
 
 // Keys typed after the answer or the key that ends a screen reach nothing:
