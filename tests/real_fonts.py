@@ -34,7 +34,7 @@ def shown(units):
             out.append(PICTURES[u])
         elif u == 0x7F:
             out.append("\u2302")
-        elif u < 0x80:
+        elif u < 0x80 or u in (0xA7, 0xB6):  # the two signs among the pictures
             out.append(chr(u))
         else:
             try:

@@ -50,9 +50,7 @@ std::string EncodeName(const ShortString& text) {
   std::string out;
   out.reserve(2 * text.size());
   for (char c : text) {
-    const uint8_t b = static_cast<uint8_t>(c);
-    // Below 0x80 the byte is its own code unit: controls stay controls.
-    const char32_t code = b < 0x80 ? b : Cp437ToUnicode(b);
+    const char32_t code = Cp437ToNameCharacter(static_cast<uint8_t>(c));
     out += static_cast<char>(code >> 8);
     out += static_cast<char>(code & 0xFF);
   }
