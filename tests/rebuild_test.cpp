@@ -292,10 +292,22 @@ struct WrittenNamesCase {
 TEST_F(Rebuild, AutomaticModeWritesTheNamesExactly) {
   using fontgen::Utf16Be;
   const std::string bold = Utf16Be(std::string("Bold"));
+  const std::string lodz = Utf16Be(u"Pogrubiona \u0141\u00f3d\u017a");
   const std::vector<WrittenNamesCase> cases = {
       {"section and pilcrow signs given", {"\xc2\xa7Name", "\xc2\xb6"}, bold,
        Utf16Be(std::string("\xc2\xa7Name \xc2\xb6")),
        Utf16Be(std::string("\xc2\xa7Name \xc2\xb6 Bold"))},
+      // The style's letters that code page 437 lacks stay in the full name.
+      {"style with letters the code page lacks", {"Nowa"}, lodz, Utf16Be(std::string("Nowa")),
+       Utf16Be(u"Nowa Pogrubiona \u0141\u00f3d\u017a")},
+      {"style with a right single quotation mark", {"Zefirin"},
+       Utf16Be(std::string("Demi\xe2\x80\x99")), Utf16Be(std::string("Zefirin")),
+       Utf16Be(std::string("Zefirin Demi\xe2\x80\x99"))},
+      // A question mark given is one, whatever the style holds.
+      {"question mark given", {"Bob?s"}, Utf16Be(std::string("\xe2\x80\x99")),
+       Utf16Be(std::string("Bob?s")), Utf16Be(std::string("Bob?s \xe2\x80\x99"))},
+      {"style with an odd final byte", {"Zefirin"}, bold + "!", Utf16Be(std::string("Zefirin")),
+       Utf16Be(std::string("Zefirin Bold"))},
   };
   for (const WrittenNamesCase& c : cases) {
     SCOPED_TRACE(c.name);
