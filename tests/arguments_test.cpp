@@ -180,6 +180,7 @@ TEST_F(CommandLine, FamilyNameQuotationRules) {
       {{"Park Avenue"}, "Park Avenue", nullptr},
       {{"Park   Avenue", "\tSans\n"}, "Park Avenue Sans", nullptr},
       {{"caf\xc3\xa9"}, "caf\x82", nullptr},
+      {{"\xc2\xa7Name", "\xc2\xb6"}, "\x15Name \x14", nullptr},  // held as their pictures
       {{"Sans\xe4\xb8\xad"}, nullptr,
        "Argument list contains a character that code page 437 can't hold (U+4E2D)."},
       {{"Sans\xff"}, nullptr, "Argument list contains text that is not valid UTF-8."},

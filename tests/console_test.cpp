@@ -290,6 +290,10 @@ TEST(CodePage437, UnicodeRoundTripOfTheUpperHalf) {
   }
   EXPECT_EQ(UnicodeToCp437(U'A'), 'A');
   EXPECT_EQ(UnicodeToCp437(0x4E2D), -1);
+  // The two signs the code page holds among its pictures of controls.
+  EXPECT_EQ(UnicodeToCp437(0xA7), 0x15);
+  EXPECT_EQ(UnicodeToCp437(0xB6), 0x14);
+  EXPECT_EQ(Utf8ToCp437Shown("\xc2\xa7 \xc2\xb6"), "\x15 \x14");
 }
 
 TEST(CodePage437, ShownTextMarksWhatTheCodePageLacks) {

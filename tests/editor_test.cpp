@@ -6,6 +6,7 @@
 
 #include "console/editor.h"
 #include "expected_screens.h"
+#include "font_fixture.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/memory_screen.h"
@@ -210,6 +211,66 @@ TEST(Editor, LongValuesStayInsideTheirField) {
   EXPECT_EQ(MemoryRowText(16).substr(19, 60), std::string(57, 'y') + "\x10 \xB3");
   ASSERT_EQ(Edit(JoinKeys({TypedKeys(std::string(100, 'y') + "\r"), kF10})), -1);
   EXPECT_EQ(Shared.NewFamily, std::string(100, 'y'));
+}
+
+// The names the editor's F10 writes into the font, read back exactly.
+class EditorWrites : public FontRun {};
+
+struct WrittenCase {
+  const char* name;
+  std::vector<int> keys;
+  std::vector<std::string> found;  // family, style, full (UTF-16BE)
+  std::vector<std::string> want;   // the three records as written
+};
+
+TEST_F(EditorWrites, NamesLeftAsFoundKeepTheirCharacters) {
+  using fontgen::Utf16Be;
+  // Letters code page 437 lacks in the style, a right single quotation mark
+  // in the family.
+  const std::string lodz = Utf16Be(u"Pogrubiona \u0141\u00f3d\u017a");
+  const std::vector<std::string> polish = {Utf16Be("Stara"), lodz,
+                                           Utf16Be(u"Stara Pogrubiona \u0141\u00f3d\u017a")};
+  const std::string bobs = Utf16Be(u"Bob\u2019s Font");
+  const std::vector<std::string> quoted = {bobs, Utf16Be("Italic"), Utf16Be(u"Bob\u2019s It")};
+  const std::vector<WrittenCase> cases = {
+      {"F10 at once writes the records as found", kF10, polish, polish},
+      {"F10 at once, the family's quotation mark too", kF10, quoted, quoted},
+      {"typed family", JoinKeys({TypedKeys("Nowa\r"), kF10}), polish,
+       {Utf16Be("Nowa"), lodz, Utf16Be(u"Nowa Pogrubiona \u0141\u00f3d\u017a")}},
+      {"Enter on the full name keeps it derived",
+       JoinKeys({TypedKeys("Nowa\r"), kDown, TypedKeys("\r"), kF10}), polish,
+       {Utf16Be("Nowa"), lodz, Utf16Be(u"Nowa Pogrubiona \u0141\u00f3d\u017a")}},
+      {"typed style", JoinKeys({kDown, TypedKeys("Bold\r"), kF10}), quoted,
+       {bobs, Utf16Be("Bold"), Utf16Be(u"Bob\u2019s Font Bold")}},
+      {"Enter on the family", JoinKeys({TypedKeys("\r"), kF10}), quoted,
+       {bobs, Utf16Be("Italic"), Utf16Be(u"Bob\u2019s Font Italic")}},
+      // Typed as shown, the question mark is the user's own.
+      {"a typed question mark", JoinKeys({TypedKeys("Bob?s Font\r"), kF10}), quoted,
+       {Utf16Be("Bob?s Font"), Utf16Be("Italic"), Utf16Be("Bob?s Font Italic")}},
+      {"typed full name", JoinKeys({kUp, TypedKeys("Caf"), {0x82}, TypedKeys("\r"), kF10}), quoted,
+       {bobs, Utf16Be("Italic"), Utf16Be(u"Caf\u00e9")}},
+  };
+  for (const WrittenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("in.ttf", FontWithNames({{3, 1, 0x0409, 1, c.found[0]},
+                                   {3, 1, 0x0409, 2, c.found[1]},
+                                   {3, 1, 0x0409, 4, c.found[2]}}));
+    ASSERT_EQ(Run({"in.ttf", "out.ttf", "/r"}, c.keys), 0);
+    const std::vector<fontgen::NameRecord> names =
+        fontgen::ReadNameTable(fontgen::TableData(Read("out.ttf"), "name"));
+    ASSERT_EQ(names.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(names[i].bytes, c.want[i]) << i;
+  }
+}
+
+// The screen shows what it can draw of the derived name; the font gets it whole.
+TEST_F(EditorWrites, TheDerivedFullNameShowsWhatTheCodePageLacksAsQuestionMarks) {
+  using fontgen::MsName;
+  Write("in.ttf", FontWithNames({MsName(1, "Stara"), MsName(2, "Pogrubiona \xc5\x81\xc3\xb3" "d\xc5\xba"),
+                                 MsName(4, "Stara")}));
+  ASSERT_EQ(Run({"in.ttf", "out.ttf"}, JoinKeys({TypedKeys("Nowa\r"), {kScriptInterrupt}})), 255);
+  EXPECT_EQ(FieldText(18), "^Cgrubiona ?\xA2" "d?");
+  EXPECT_EQ(FieldText(20), "Nowa Pogrubiona ?\xA2" "d?");
 }
 
 }  // namespace

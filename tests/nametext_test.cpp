@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fontbuilder.h"
 #include "truetype/truetype.h"
 
 namespace {
@@ -27,6 +28,9 @@ TEST(NameText, DecodeAndEncode) {
       {"no code page 437 character", std::string("\x20\x19", 2), "?", false},
       {"no-break space", std::string("\0\xa0", 2), "\xFF", true},
       {"control stays a control", std::string("\0\x01", 2), "\x01", true},
+      {"section sign", std::string("\0\xa7", 2), "\x15", true},
+      {"pilcrow", std::string("\0\xb6", 2), "\x14", true},
+      {"the control the section sign's picture shows", std::string("\0\x15", 2), "\x15", false},
       {"odd final byte ignored", std::string("\0A\0B\0C\0", 7), "ABC", false},
       {"one byte", std::string("\0", 1), "", false},
       {"empty", std::string(), "", true},
@@ -64,6 +68,41 @@ TEST(NameText, DeriveFullName) {
   };
   for (const Case& c : cases) EXPECT_EQ(DeriveFullName(c.family, c.style), c.full);
   EXPECT_EQ(DeriveFullName(std::string(200, 'f'), std::string(100, 's')).size(), 255u);
+}
+
+// The same rule on the names as they go into the font: their own characters,
+// code units past what the code page holds and surrogate pairs included.
+TEST(NameText, DeriveEncodedFullName) {
+  using fontgen::Utf16Be;
+  const std::string smile = Utf16Be(std::u16string(u"\U0001F600"));
+  struct Case {
+    const char* name;
+    std::string family, style, full;  // UTF-16BE
+  };
+  const std::vector<Case> cases = {
+      {"style's own letters", Utf16Be("Nowa"), Utf16Be(u"Pogrubiona \u0141\u00f3d\u017a"),
+       Utf16Be(u"Nowa Pogrubiona \u0141\u00f3d\u017a")},
+      {"family's own letters", Utf16Be("Bob\xe2\x80\x99s Font"), Utf16Be("Bold"),
+       Utf16Be("Bob\xe2\x80\x99s Font Bold")},
+      {"Regular", Utf16Be("Nowa"), Utf16Be("Regular"), Utf16Be("Nowa")},
+      {"Normal", Utf16Be("Nowa"), Utf16Be("Normal"), Utf16Be("Nowa")},
+      {"regular in lower case", Utf16Be("Nowa"), Utf16Be("regular"), Utf16Be("Nowa regular")},
+      {"Regular with an odd final byte", Utf16Be("Nowa"), Utf16Be("Regular") + "\x01",
+       Utf16Be("Nowa")},
+      {"odd final bytes dropped", Utf16Be("Nowa") + "N", Utf16Be("Bold") + "B", Utf16Be("Nowa Bold")},
+      {"empty family", "", Utf16Be("Italic"), Utf16Be(" Italic")},
+      {"cut at 255 code units", Utf16Be(std::string(200, 'f')), Utf16Be(std::string(100, 's')),
+       Utf16Be(std::string(200, 'f') + " " + std::string(54, 's'))},
+      {"a pair across the cut is dropped", Utf16Be(std::string(200, 'f')),
+       Utf16Be(std::string(53, 's')) + smile, Utf16Be(std::string(200, 'f') + " " + std::string(53, 's'))},
+      {"a pair just before the cut stays", Utf16Be(std::string(200, 'f')),
+       Utf16Be(std::string(52, 's')) + smile + Utf16Be("s"),
+       Utf16Be(std::string(200, 'f') + " " + std::string(52, 's')) + smile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DeriveEncodedFullName(c.family, c.style), c.full);
+  }
 }
 
 }  // namespace

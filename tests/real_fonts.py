@@ -34,7 +34,7 @@ def shown(units):
             out.append(PICTURES[u])
         elif u == 0x7F:
             out.append("\u2302")
-        elif u < 0x80:
+        elif u < 0x80 or u in (0xA7, 0xB6):  # the two signs among the pictures
             out.append(chr(u))
         else:
             try:
@@ -276,8 +276,9 @@ def check(path):
         if screen_lines(listed.stderr):
             problems.append("list mode wrote %r" % screen_lines(listed.stderr))
 
-        style = expected[2]
-        full = NEW_FAMILY if style in ("Regular", "Normal") else NEW_FAMILY + " " + style
+        # The full name takes the style with its own characters, not as shown.
+        style = utf16_text(names[chosen[2]].string)
+        full = (NEW_FAMILY if style in ("Regular", "Normal") else NEW_FAMILY + " " + style)[:255]
         new_text = {1: NEW_FAMILY, 4: full}
         old = old_family(names, chosen)
         fates = [family_rule(r, old, NEW_FAMILY) for r in names]
@@ -293,7 +294,7 @@ def check(path):
         for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
             nid = old_record.nameID
             if chosen.get(nid) == i and nid in new_text:
-                if new_record.string != new_text[nid].encode("utf-16-be"):
+                if new_record.string != new_text[nid].encode("utf-16-be", errors="surrogatepass"):
                     problems.append("name %d is %r" % (nid, new_record.string))
             elif new_record.string != old_record.string:
                 problems.append("record %d (%d %d) changed" % (i, old_record.platformID, nid))
@@ -312,7 +313,7 @@ def check(path):
         for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
             fate, new = fates[i]
             if i in selected and fate != "renamed":
-                new = new_text[old_record.nameID].encode("utf-16-be")
+                new = new_text[old_record.nameID].encode("utf-16-be", errors="surrogatepass")
             elif fate != "renamed":
                 new = old_record.string
             if new_record.string != new:
@@ -361,6 +362,29 @@ def check_named():
     return failed
 
 
+def check_characters():
+    """A family given with the section and pilcrow signs and a style with
+    letters code page 437 lacks: every character reaches the font, the
+    derived full name's too, as fontTools reads it."""
+    polish = "Pogrubiona \u0141\u00f3d\u017a"
+    family = "\u00a7Nowa \u00b6"
+    with tempfile.TemporaryDirectory() as work:
+        font = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")
+        font["name"].setName(polish, 2, 3, 1, 0x0409)
+        named, out = os.path.join(work, "named.ttf"), os.path.join(work, "out.ttf")
+        font.save(named)
+        done = run([named, out, "\u00a7Nowa", "\u00b6"], work)
+        if done.returncode != 0:
+            print("FAIL characters: exit %d, %r" % (done.returncode, done.stderr[-200:]))
+            return 1
+        names = {n: TTFont(out)["name"].getName(n, 3, 1, 0x0409).toUnicode() for n in (1, 2, 4)}
+        want = {1: family, 2: polish, 4: family + " " + polish}
+        if names != want:
+            print("FAIL characters: fontTools reads %r, expected %r" % (names, want))
+            return 1
+    return 0
+
+
 def main():
     files = font_files()
     if len(files) < 250:
@@ -376,7 +400,8 @@ def main():
                     print("     %s" % p)
     print("%d fonts checked, %d failed" % (len(files), failed))
     named = check_named()
-    return 1 if failed or named else 0
+    characters = check_characters()
+    return 1 if failed or named or characters else 0
 
 
 if __name__ == "__main__":

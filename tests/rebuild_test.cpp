@@ -281,16 +281,44 @@ TEST_F(Rebuild, EmptyFamilyGetsLengthZeroAtTheNextStringsOffset) {
   }
 }
 
-TEST_F(Rebuild, NamesLeftAsFoundKeepTheirBytes) {
-  // The style holds a character code page 437 lacks: kept as it was, while
-  // the derived full name shows it as "?".
-  const std::string style = fontgen::Utf16Be(std::u16string(u"Demi\u2019"));
-  const std::string font =
-      FontWithNames({MsName(1, "Orchard"), {3, 1, 0x0409, 2, style}, MsName(4, "Orchard Demi")});
-  const std::string out = Rename(font, {"Zefirin"});
-  const std::vector<NameRecord> names = NamesOf(out);
-  EXPECT_EQ(names[1].bytes, style);
-  EXPECT_EQ(names[2].bytes, fontgen::Utf16Be(std::string("Zefirin Demi?")));
+struct WrittenNamesCase {
+  const char* name;
+  std::vector<std::string> family;  // the name's words as typed (UTF-8)
+  std::string styleBytes;           // the style record as found
+  std::string wantFamily;           // the three records as written (UTF-16BE)
+  std::string wantFull;
+};
+
+TEST_F(Rebuild, AutomaticModeWritesTheNamesExactly) {
+  using fontgen::Utf16Be;
+  const std::string bold = Utf16Be(std::string("Bold"));
+  const std::string lodz = Utf16Be(u"Pogrubiona \u0141\u00f3d\u017a");
+  const std::vector<WrittenNamesCase> cases = {
+      {"section and pilcrow signs given", {"\xc2\xa7Name", "\xc2\xb6"}, bold,
+       Utf16Be(std::string("\xc2\xa7Name \xc2\xb6")),
+       Utf16Be(std::string("\xc2\xa7Name \xc2\xb6 Bold"))},
+      // The style's letters that code page 437 lacks stay in the full name.
+      {"style with letters the code page lacks", {"Nowa"}, lodz, Utf16Be(std::string("Nowa")),
+       Utf16Be(u"Nowa Pogrubiona \u0141\u00f3d\u017a")},
+      {"style with a right single quotation mark", {"Zefirin"},
+       Utf16Be(std::string("Demi\xe2\x80\x99")), Utf16Be(std::string("Zefirin")),
+       Utf16Be(std::string("Zefirin Demi\xe2\x80\x99"))},
+      // A question mark given is one, whatever the style holds.
+      {"question mark given", {"Bob?s"}, Utf16Be(std::string("\xe2\x80\x99")),
+       Utf16Be(std::string("Bob?s")), Utf16Be(std::string("Bob?s \xe2\x80\x99"))},
+      {"style with an odd final byte", {"Zefirin"}, bold + "!", Utf16Be(std::string("Zefirin")),
+       Utf16Be(std::string("Zefirin Bold"))},
+  };
+  for (const WrittenNamesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string font = FontWithNames(
+        {MsName(1, "Orchard"), {3, 1, 0x0409, 2, c.styleBytes}, MsName(4, "Orchard Demi")});
+    const std::vector<NameRecord> names = NamesOf(Rename(font, c.family));
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0].bytes, c.wantFamily);
+    EXPECT_EQ(names[1].bytes, c.styleBytes);  // the style as found, byte for byte
+    EXPECT_EQ(names[2].bytes, c.wantFull);
+  }
 }
 
 TEST_F(Rebuild, LongNamesAreEncodedWhole) {

@@ -169,12 +169,22 @@ void MoveHighlight(EditorState& s, int key) {
   s.moved = true;
 }
 
-void ConfirmField(EditorState& s) {
+NameOrigin& FieldOrigin(int row) {
+  if (row == kFamilyRow) return Shared.NewFamilyOrigin;
+  if (row == kStyleRow) return Shared.NewStyleOrigin;
+  return Shared.NewFullOrigin;
+}
+
+// A typed value is the user's own text even where it matches what is shown;
+// Enter alone leaves the field's origin as it was.
+void ConfirmField(EditorState& s, bool typed) {
+  if (typed) FieldOrigin(s.row) = NameOrigin::Typed;
   if (s.row == kFullRow) {
     Shared.NewFull = s.current;
   } else {
     (s.row == kFamilyRow ? Shared.NewFamily : Shared.NewStyle) = s.current;
     Shared.NewFull = DeriveFullName(Shared.NewFamily, Shared.NewStyle);
+    Shared.NewFullOrigin = NameOrigin::Derived;
     SetTextAttr(Shared.NormalAttr);
     WriteField(kFullRow, Shared.NewFull);
     GotoField(s.row);
@@ -196,7 +206,7 @@ void TypeIntoField(EditorState& s) {
   s.typing = false;
   s.current = s.typed;
   GotoField(s.row);
-  ConfirmField(s);
+  ConfirmField(s, true);
 }
 
 }  // namespace
@@ -212,6 +222,7 @@ void EditNames(const ShortString& family, const ShortString& style, const ShortS
   Shared.NewFamily = family;
   Shared.NewStyle = style;
   Shared.NewFull = full;
+  Shared.NewFamilyOrigin = Shared.NewStyleOrigin = Shared.NewFullOrigin = NameOrigin::Found;
   EditorState s;
   s.found[0] = family;
   s.found[1] = style;
@@ -245,7 +256,7 @@ void EditNames(const ShortString& family, const ShortString& style, const ShortS
       if (scan == kScanDown || scan == kScanUp) MoveHighlight(s, scan);
       if (IsRedrawKey(scan, true)) Redraw(s);
     } else if (key == kKeyEnter) {
-      ConfirmField(s);
+      ConfirmField(s, false);
     } else if (IsRedrawKey(key, false)) {
       Redraw(s);
     }

@@ -3,6 +3,10 @@
 
 namespace {
 
+// The two controls whose pictures are also text: the pilcrow and the section sign.
+constexpr uint8_t kPilcrow = 0x14;
+constexpr uint8_t kSection = 0x15;
+
 const char16_t kCp437Table[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -46,10 +50,17 @@ char32_t Cp437ToUnicode(uint8_t b) { return kCp437Table[b]; }
 
 int UnicodeToCp437(char32_t c) {
   if (c < 0x80) return static_cast<int>(c);
+  if (c == kCp437Table[kPilcrow]) return kPilcrow;
+  if (c == kCp437Table[kSection]) return kSection;
   for (int b = 0x80; b < 0x100; ++b) {
     if (kCp437Table[b] == c) return b;
   }
   return -1;
+}
+
+char32_t Cp437ToNameCharacter(uint8_t b) {
+  if (b == kPilcrow || b == kSection || b >= 0x80) return kCp437Table[b];
+  return b;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

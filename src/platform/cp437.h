@@ -10,8 +10,15 @@
 char32_t Cp437ToUnicode(uint8_t b);
 
 // The code page 437 byte that shows c, or -1 when the code page has none.
-// ASCII maps to itself, controls included.
+// ASCII maps to itself, controls included; the section and pilcrow signs
+// (U+00A7, U+00B6), which the code page has only as the pictures of two
+// controls, are 0x15 and 0x14.
 int UnicodeToCp437(char32_t c);
+
+// The character byte b stands for in a name written into a font: controls
+// stay controls, but 0x15 and 0x14 are the section and pilcrow signs their
+// pictures show, as the program's text holds those two signs.
+char32_t Cp437ToNameCharacter(uint8_t b);
 
 // Appends c as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);

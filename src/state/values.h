@@ -15,6 +15,13 @@ using ShortString = std::string;
 constexpr size_t kShortStringMax = 255;
 ShortString ToShortString(std::string_view text);
 
+// Where a new name came from, which decides what goes into the font.
+enum class NameOrigin {
+  Found,    // left as found: the record's own bytes, whatever the screen showed
+  Typed,    // typed in the editor or given as arguments: code page 437 text
+  Derived,  // the full-name rule, from the family and style as they go into the font
+};
+
 struct RunValues {
   // Set by the driver: the command tail, the colours, the message of ErrorExit.
   std::vector<std::string> Arguments;  // the command tail's words, as typed
@@ -36,10 +43,13 @@ struct RunValues {
   bool RenameAll = false;        // "/a": the family's other records change too
 
   // Set by the command line (family) or the name stage and the editor: the
-  // new names as 8-bit text.
+  // new names as 8-bit text, as shown, and where each came from.
   ShortString NewFamily;
   ShortString NewStyle;
   ShortString NewFull;
+  NameOrigin NewFamilyOrigin = NameOrigin::Found;
+  NameOrigin NewStyleOrigin = NameOrigin::Found;
+  NameOrigin NewFullOrigin = NameOrigin::Found;
 };
 extern RunValues Shared;
 
@@ -110,5 +120,7 @@ extern FontValues Font;
 // An unhandled operating-system failure: one line on standard output, exit code.
 [[noreturn]] void RunTimeError(int code, std::string_view place);
 
-// The full name for a family and a style: the family alone for a regular style.
+// The full name for a family and a style: the family alone for a regular
+// style. This is the text shown; what the font gets is built from the names
+// as encoded.
 ShortString DeriveFullName(const ShortString& family, const ShortString& style);

@@ -256,7 +256,8 @@ void RenameFamilyRecords() {
   Font.FamilyRenamable = 0;
   if (Shared.Interactive) return;
   const std::u16string oldFamily = OldFamily();
-  const std::u16string newFamily = Utf16Units(EncodeName(Shared.NewFamily));
+  // The family as the name stage wrote it, so every record gets the same.
+  const std::u16string newFamily = Utf16Units(Font.EncodedFamily);
   // Records that hold the family when it keeps its name are no news (and a
   // second run with the same name changes nothing).
   const bool counted = oldFamily != newFamily;

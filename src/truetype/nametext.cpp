@@ -1,4 +1,5 @@
 // Name text: UTF-16BE in the font, code page 437 everywhere else.
+#include <algorithm>
 #include <vector>
 
 #include "console/editor.h"
@@ -28,9 +29,20 @@ FoundName ReadName(const NameSlot& slot) {
 }
 
 // A name left as found keeps the record's own bytes, so nothing the code page
-// cannot show is lost on the way through.
-std::string EncodeNew(const ShortString& text, const FoundName& found) {
-  return text == found.text ? found.bytes : EncodeName(text);
+// cannot show is lost on the way through; a typed one is code page 437 text.
+std::string EncodedAs(const ShortString& text, NameOrigin origin, const FoundName& found) {
+  return origin == NameOrigin::Found ? found.bytes : EncodeName(text);
+}
+
+// The code units of a name as it goes into the font; an odd final byte is no
+// part of the text, as in decoding.
+std::string WholeUnits(const std::string& encoded) {
+  return encoded.substr(0, encoded.size() & ~size_t{1});
+}
+
+bool IsHighSurrogate(const std::string& encoded, size_t unit) {
+  const auto high = static_cast<uint8_t>(encoded[2 * unit]);
+  return high >= 0xD8 && high <= 0xDB;
 }
 
 }  // namespace
@@ -50,13 +62,24 @@ std::string EncodeName(const ShortString& text) {
   std::string out;
   out.reserve(2 * text.size());
   for (char c : text) {
-    const uint8_t b = static_cast<uint8_t>(c);
-    // Below 0x80 the byte is its own code unit: controls stay controls.
-    const char32_t code = b < 0x80 ? b : Cp437ToUnicode(b);
+    const char32_t code = Cp437ToNameCharacter(static_cast<uint8_t>(c));
     out += static_cast<char>(code >> 8);
     out += static_cast<char>(code & 0xFF);
   }
   return out;
+}
+
+std::string DeriveEncodedFullName(const std::string& family, const std::string& style) {
+  const std::string styleUnits = WholeUnits(style);
+  std::string full = WholeUnits(family);
+  if (styleUnits != EncodeName("Regular") && styleUnits != EncodeName("Normal")) {
+    full += EncodeName(" ") + styleUnits;
+  }
+  // At most 255 code units, as the shown name; a pair is kept whole or dropped.
+  size_t units = std::min(full.size() / 2, kShortStringMax);
+  if (units < full.size() / 2 && IsHighSurrogate(full, units - 1)) --units;
+  full.resize(2 * units);
+  return full;
 }
 
 void ObtainNewNames() {
@@ -72,10 +95,15 @@ void ObtainNewNames() {
   } else {
     Shared.NewStyle = style.text;
     Shared.NewFull = DeriveFullName(Shared.NewFamily, Shared.NewStyle);
+    Shared.NewFamilyOrigin = NameOrigin::Typed;
+    Shared.NewStyleOrigin = NameOrigin::Found;
+    Shared.NewFullOrigin = NameOrigin::Derived;
   }
-  Font.EncodedFamily = EncodeNew(Shared.NewFamily, family);
-  Font.EncodedStyle = EncodeNew(Shared.NewStyle, style);
-  Font.EncodedFull = EncodeNew(Shared.NewFull, full);
+  Font.EncodedFamily = EncodedAs(Shared.NewFamily, Shared.NewFamilyOrigin, family);
+  Font.EncodedStyle = EncodedAs(Shared.NewStyle, Shared.NewStyleOrigin, style);
+  Font.EncodedFull = Shared.NewFullOrigin == NameOrigin::Derived
+                         ? DeriveEncodedFullName(Font.EncodedFamily, Font.EncodedStyle)
+                         : EncodedAs(Shared.NewFull, Shared.NewFullOrigin, full);
   Font.NewStrings = {{Font.FamilyRecord.index, Font.EncodedFamily},
                      {Font.StyleRecord.index, Font.EncodedStyle},
                      {Font.FullRecord.index, Font.EncodedFull}};

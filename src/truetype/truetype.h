@@ -88,10 +88,15 @@ void FindNameRecords();
 // Name text.
 ShortString DecodeName(const uint8_t* bytes, uint16_t length);
 std::string EncodeName(const ShortString& text);
+// The full-name rule on the names as they go into the font (UTF-16BE), so the
+// family and style keep every character of their own: the family alone for
+// the style "Regular" or "Normal", else family, space and style; at most 255
+// code units, a surrogate pair never split.
+std::string DeriveEncodedFullName(const std::string& family, const std::string& style);
 // Reads Font.StorageStart and the three records, Shared.ChangeRequested,
 // Interactive, NewFamily, OutFilePath (its directory is tried before the editor);
-// sets Shared.NewFamily (editor), NewStyle, NewFull and Font.EncodedFamily,
-// EncodedStyle, EncodedFull and their entries in NewStrings.
+// sets Shared.NewFamily (editor), NewStyle, NewFull and their origins, and
+// Font.EncodedFamily, EncodedStyle, EncodedFull and their entries in NewStrings.
 void ObtainNewNames();
 
 // The whole family ("/a").
@@ -123,7 +128,7 @@ FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
 // the text holds a character Mac Roman lacks.
 bool DecodeMacRoman(const std::string& bytes, std::u16string& text);
 bool EncodeMacRoman(const std::u16string& text, std::string& bytes);
-// Reads Shared.Interactive, RenameAll, NewFamily and every name record; with
+// Reads Shared.Interactive, RenameAll, Font.EncodedFamily and every name record; with
 // "/a" adds the renamed records to Font.NewStrings; sets Font.FamilyLeft and
 // FamilyRenamable.
 void RenameFamilyRecords();
