@@ -587,9 +587,9 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
        {{"\x1b"}, {"[B", 250}, {"Heavy\r"}, {kF10}}, "Orchard\nHeavy\nOrchard Heavy\n",
        {"ESCDELAY=1000"}},
       {"a pasted line of CR LF pairs", {{"One\r\nTwo\r\n"}, {kF10}}, "One\nTwo\nOne Two\n"},
-      {"a character code page 437 lacks, and a combining accent",
-       {{"Euro\xe2\x82\xac" "Sans\r"}, {"Cafe\xcc\x81\r"}, {kF10}},
-       "EuroSans\nCaf\xc3\xa9\nEuroSans Caf\xc3\xa9\n"},
+      {"a character code page 437 lacks, a combining accent, the section sign",
+       {{"Euro\xe2\x82\xac" "Sans\xc2\xa7\r"}, {"Cafe\xcc\x81\r"}, {kF10}},
+       "EuroSans\xc2\xa7\nCaf\xc3\xa9\nEuroSans\xc2\xa7 Caf\xc3\xa9\n"},
   };
   for (const WrittenCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -204,14 +204,12 @@ void AppendCharacter(std::string_view seq, std::vector<KeyCode>& out) {
     }
     c = composed;
   }
-  // Two characters whose code page 437 bytes are controls' codes go into a font
-  // as themselves; the pictures of the other controls do not.
-  if (c == 0xA7 || c == 0xB6) {
-    out.push_back({static_cast<uint8_t>(c == 0xA7 ? 0x15 : 0x14), false, true});
-    return;
-  }
+  // The section and pilcrow signs have the codes of two controls: marked, so
+  // they are typed as characters. Other control pictures are no text.
   const int b = c < 0x20 ? -1 : UnicodeToCp437(static_cast<char32_t>(c));
-  if (b < 0 || b == 0x7F) {
+  if (b == 0x14 || b == 0x15) {
+    out.push_back({static_cast<uint8_t>(b), false, true});
+  } else if (b < 0x20 || b == 0x7F) {
     AppendScan(out, kScanRefused);
   } else {
     out.push_back({static_cast<uint8_t>(b), false});
