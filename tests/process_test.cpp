@@ -588,6 +588,57 @@ TEST(DumbTerminal, GetsPlainTextAndNoEscapeSequence) {
   }
 }
 
+// Where the full-screen parts cannot draw although there is a terminal, they
+// say why instead, write nothing and end with exit status 1: on a dumb
+// terminal the help pages go out plainly, but the editor cannot; a locale of
+// another character set would turn the box drawing into garbage.
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> environment;
+  std::string message;  // all that is written after the banner (none for the help pages)
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class CannotDraw : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CannotDraw, SaysWhyWritesNothingAndEndsWithStatusOne) {
+  const RefusalCase& c = GetParam();
+  Workspace ws;
+  const std::vector<std::string> before = ws.Contents();
+  PtySession s(c.args, ws.dir.Path(), GLYPHTAG_BINARY, {}, {}, c.environment);
+  ASSERT_TRUE(s.Started());
+  EXPECT_EQ(s.WaitExit(), Exited(1));
+  std::string rest = s.Output();
+  if (!c.args.empty()) {
+    ASSERT_TRUE(StartsWithBanner(s.Output(), &rest));
+  }
+  EXPECT_EQ(Visible(rest), Visible(c.message));
+  EXPECT_FALSE(Contains(s.Output(), kEsc)) << "no screen taken, no colours";
+  EXPECT_EQ(ws.Contents(), before);
+  ExpectTerminalLeftAsFound(s);
+}
+
+const std::string kNoEditorSoGiveAName =
+    "Give the new family name as an argument to rename the font without one.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, CannotDraw,
+    testing::Values(
+        RefusalCase{"EditorOnADumbTerminal", {"font.ttf", "new.ttf"}, {"TERM=dumb"},
+                    "The name editor can't draw on this terminal (TERM=dumb).\r\n" +
+                        kNoEditorSoGiveAName},
+        RefusalCase{"EditorWithoutTerm", {"font.ttf", "new.ttf"}, {"TERM"},
+                    "The name editor can't draw on this terminal (TERM is not set).\r\n" +
+                        kNoEditorSoGiveAName},
+        RefusalCase{"EditorInALatin1Locale", {"font.ttf", "new.ttf"}, {"LANG=de_DE.ISO-8859-1"},
+                    "The name editor draws in UTF-8; the locale names ISO-8859-1.\r\n" +
+                        kNoEditorSoGiveAName},
+        RefusalCase{"HelpInALatin1Locale", {}, {"LANG=de_DE.ISO-8859-1"},
+                    "The help pages draw in UTF-8; the locale names ISO-8859-1.\r\n"
+                    "glyphtag --help prints a usage text.\r\n"}),
+    CaseName());
+
 // --- Channels redirected away from the terminal ---
 
 TEST(RedirectedChannels, KeysComeFromTheTerminalNotFromStandardInput) {

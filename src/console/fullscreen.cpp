@@ -83,3 +83,9 @@ bool WaitForRoom(const LeaveKey& leave) {
   }
   return true;
 }
+
+void WriteCharsetRefusal(const char* drawer, const std::string& charset) {
+  WriteText(Channel::ScreenOut, std::string(drawer) + " in UTF-8; the locale names ");
+  WriteOutsideText(Channel::ScreenOut, charset);  // from the environment
+  WriteLine(Channel::ScreenOut, ".");
+}

@@ -173,6 +173,13 @@ std::string HelpFooter(int page) {
 }
 
 void ShowHelp() {
+  // Plain text is UTF-8 whatever the locale says; a screen drawn in UTF-8 on
+  // a terminal of another character set would be garbage.
+  const TerminalCheck check = TerminalAvailable();
+  if (check.answer == TerminalAnswer::OtherCharset) {
+    WriteCharsetRefusal("The help pages draw", check.name);
+    ErrorExit("glyphtag --help prints a usage text.");
+  }
   OpenKeyboard();
   EnterFullScreen();
   int page = 1;
