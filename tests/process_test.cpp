@@ -261,7 +261,8 @@ TEST_P(BatchHelp, ShowsFirstPagePlainlyAndLeavesWithoutKeyboard) {
   EXPECT_EQ(r.status, Exited(1)) << Describe(r.status);
   EXPECT_TRUE(StartsWithBanner(r.err));
   EXPECT_TRUE(Contains(r.err, "\r\n\r\n" + kPageOneText + "\r\n")) << Visible(r.err);
-  EXPECT_TRUE(Contains(r.err, kPageOneFooter)) << Visible(r.err);
+  // Ends its line: the shell's prompt must not land on the footer.
+  EXPECT_TRUE(EndsWith(r.err, "\r\n" + kPageOneFooter + "\r\n")) << Visible(r.err);
   EXPECT_FALSE(Contains(r.err, kPageTwoText));
   EXPECT_FALSE(Contains(r.err, kEsc));
   EXPECT_EQ(r.out, "");
@@ -575,9 +576,16 @@ TEST(DumbTerminal, GetsPlainTextAndNoEscapeSequence) {
     ASSERT_TRUE(s.Started());
     ASSERT_TRUE(s.WaitFor(kPageOneFooter)) << Visible(s.Output());
     ASSERT_TRUE(s.WaitForRawKeyboard());
+    s.Send(kPgDn);
+    ASSERT_TRUE(s.WaitFor(kPageTwoText)) << Visible(s.Output());
     s.Send(kEsc);
     EXPECT_EQ(s.WaitExit(), Exited(1));
     EXPECT_TRUE(Contains(s.Output(), "\r\n\r\n" + kPageOneText + "\r\n")) << Visible(s.Output());
+    // Each footer ends its line: the next page, and the shell's prompt, start
+    // a fresh one.
+    EXPECT_TRUE(Contains(s.Output(), kPageOneFooter + "\r\n" + kPageTwoText + "\r\n"))
+        << Visible(s.Output());
+    EXPECT_TRUE(EndsWith(s.Output(), "Esc: return to DOS\r\n")) << Visible(s.Output());
     EXPECT_FALSE(Contains(s.Output(), kEsc)) << Visible(s.Output());
     ExpectTerminalLeftAsFound(s);
 
