@@ -266,6 +266,42 @@ TEST(Interrupt, ActedOnAtTheNextWrite) {
   EXPECT_EQ(MemoryRowText(1).substr(0, 3), "^C ");
 }
 
+// The full-screen parts draw in UTF-8 and refuse a locale that names another
+// character set; one that names none is taken as UTF-8.
+TEST(Locale, ForeignCharsetIsTheCodesetOfTheFirstVariableSet) {
+  struct Case {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    std::string refused;
+  };
+  for (const Case& c : std::vector<Case>{
+           {nullptr, nullptr, nullptr, ""},
+           {nullptr, nullptr, "C", ""},
+           {nullptr, nullptr, "POSIX", ""},
+           {nullptr, nullptr, "en_US", ""},
+           {nullptr, nullptr, "C.UTF-8", ""},
+           {nullptr, nullptr, "en_US.utf8", ""},
+           {nullptr, nullptr, "de_DE.Utf_8@euro", ""},
+           {nullptr, nullptr, "de_DE.", ""},
+           {nullptr, nullptr, "de_DE.ISO-8859-1", "ISO-8859-1"},
+           {nullptr, nullptr, "de_DE.iso88591@euro", "iso88591"},
+           {nullptr, nullptr, "sr_RS@latin.x", ""},  // the dot is the modifier's
+           {nullptr, nullptr, "C.CP1252", "CP1252"},
+           {nullptr, "ru_RU.KOI8-R", "en_US.UTF-8", "KOI8-R"},
+           {"C", "ru_RU.KOI8-R", "de_DE.ISO-8859-1", ""},
+           {"en_US.ISO-8859-15", "C.UTF-8", nullptr, "ISO-8859-15"},
+           {"", "", "ru_RU.KOI8-R", "KOI8-R"},  // empty counts as unset
+       }) {
+    const auto shown = [](const char* v) {
+      return v == nullptr ? std::string("unset") : "\"" + std::string(v) + "\"";
+    };
+    EXPECT_EQ(ForeignCharset(c.lcAll, c.lcCtype, c.lang), c.refused)
+        << "LC_ALL " << shown(c.lcAll) << ", LC_CTYPE " << shown(c.lcCtype) << ", LANG "
+        << shown(c.lang);
+  }
+}
+
 TEST(CodePage437, ToUtf8KeepsOnlyTheFourControls) {
   EXPECT_EQ(Cp437ToUtf8("Az\r\n\b\a"), "Az\r\n\b\a");
   // Escape and the other controls become their pictures, so text from a font

@@ -281,8 +281,8 @@ def check_colours(document, block, directory):
     if pid == 0:
         try:
             os.chdir(directory)
-            # A terminal emulator says what it is.
-            os.execve(program, [program], dict(os.environ, TERM="xterm"))
+            # A terminal emulator says what it is; the tester's locale decides nothing.
+            os.execve(program, [program], dict(os.environ, TERM="xterm", LC_ALL="C"))
         finally:
             os._exit(127)
     normal, highlight = b"\x1b[0;93;44m", b"\x1b[0;34;47m"  # yellow on blue, blue on grey

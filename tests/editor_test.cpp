@@ -141,21 +141,41 @@ TEST(Editor, F3OrNoKeyboardLeavesWithoutNames) {
   }
 }
 
-TEST(Editor, DoesNotStartWithoutATerminal) {
-  StartMemoryConsole(kSaved, kF10);
-  DetachMemoryTerminal();
-  Shared = RunValues();
-  int code = -1;
-  try {
-    EditNames("Orchard", "Bold", "Orchard Bold");
-  } catch (const ProcessEnded& e) {
-    code = e.code;
+// The refusal names the cause the console found.
+TEST(Editor, DoesNotStartWithoutATerminalThatCanDraw) {
+  struct Case {
+    TerminalAnswer answer;
+    std::string name;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {TerminalAnswer::NoTerminal, "", "The name editor needs a terminal."},
+           {TerminalAnswer::CannotDraw, "dumb",
+            "The name editor can't draw on this terminal (TERM=dumb)."},
+           {TerminalAnswer::CannotDraw, "",
+            "The name editor can't draw on this terminal (TERM is not set)."},
+           {TerminalAnswer::OtherCharset, "KOI8-R",
+            "The name editor draws in UTF-8; the locale names KOI8-R."},
+           // Names from the environment are text from outside.
+           {TerminalAnswer::OtherCharset, "x\ry",
+            "The name editor draws in UTF-8; the locale names x\ry."},
+       }) {
+    SCOPED_TRACE(c.message);
+    StartMemoryConsole(kSaved, kF10);
+    SimulateTerminal(c.answer, c.name);
+    Shared = RunValues();
+    int code = -1;
+    try {
+      EditNames("Orchard", "Bold", "Orchard Bold");
+    } catch (const ProcessEnded& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 1);  // a script can tell it from a run that wrote the font
+    EXPECT_EQ(TrimmedRow(MemoryRowText(1)), c.message);
+    EXPECT_EQ(TrimmedRow(MemoryRowText(2)),
+              "Give the new family name as an argument to rename the font without one.");
+    EXPECT_EQ(TrimmedRow(MemoryRowText(3)), "");
   }
-  EXPECT_EQ(code, 1);  // a script can tell it from a run that wrote the font
-  EXPECT_EQ(TrimmedRow(MemoryRowText(1)), "The name editor needs a terminal.");
-  EXPECT_EQ(TrimmedRow(MemoryRowText(2)),
-            "Give the new family name as an argument to rename the font without one.");
-  EXPECT_EQ(TrimmedRow(MemoryRowText(3)), "");
 }
 
 TEST(Editor, ConfirmingShowsTheDerivedFullNameAndMovesTheHighlight) {

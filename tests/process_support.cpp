@@ -225,8 +225,9 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
   after_ = before_;
 
   const Argv argv(binary, args);
-  // A terminal emulator says what it is; the settings of the test come after.
-  std::vector<std::string> settings = {"TERM=xterm"};
+  // A terminal emulator says what it is, and the tester's own locale decides
+  // nothing; the settings of the test come after.
+  std::vector<std::string> settings = {"TERM=xterm", "LC_ALL", "LC_CTYPE", "LANG"};
   settings.insert(settings.end(), environment.begin(), environment.end());
   const Envp envp(settings);
   pid_ = fork();

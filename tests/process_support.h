@@ -59,8 +59,8 @@ struct TerminalSize {
 // binary on a pseudo-terminal (80 x 25 unless told) that is its controlling
 // terminal and, unless redirected, its standard input, output and error.
 // Output is kept byte for byte: the terminal does not turn LF into CR LF. The
-// child's environment is the test's with TERM=xterm, then `environment`
-// ("NAME=VALUE" sets, "NAME" alone removes).
+// child's environment is the test's with TERM=xterm and no LC_ALL, LC_CTYPE
+// or LANG, then `environment` ("NAME=VALUE" sets, "NAME" alone removes).
 class PtySession {
  public:
   PtySession(const std::vector<std::string>& args, const std::string& cwd,

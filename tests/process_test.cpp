@@ -261,7 +261,8 @@ TEST_P(BatchHelp, ShowsFirstPagePlainlyAndLeavesWithoutKeyboard) {
   EXPECT_EQ(r.status, Exited(1)) << Describe(r.status);
   EXPECT_TRUE(StartsWithBanner(r.err));
   EXPECT_TRUE(Contains(r.err, "\r\n\r\n" + kPageOneText + "\r\n")) << Visible(r.err);
-  EXPECT_TRUE(Contains(r.err, kPageOneFooter)) << Visible(r.err);
+  // Ends its line: the shell's prompt must not land on the footer.
+  EXPECT_TRUE(EndsWith(r.err, "\r\n" + kPageOneFooter + "\r\n")) << Visible(r.err);
   EXPECT_FALSE(Contains(r.err, kPageTwoText));
   EXPECT_FALSE(Contains(r.err, kEsc));
   EXPECT_EQ(r.out, "");
@@ -575,9 +576,16 @@ TEST(DumbTerminal, GetsPlainTextAndNoEscapeSequence) {
     ASSERT_TRUE(s.Started());
     ASSERT_TRUE(s.WaitFor(kPageOneFooter)) << Visible(s.Output());
     ASSERT_TRUE(s.WaitForRawKeyboard());
+    s.Send(kPgDn);
+    ASSERT_TRUE(s.WaitFor(kPageTwoText)) << Visible(s.Output());
     s.Send(kEsc);
     EXPECT_EQ(s.WaitExit(), Exited(1));
     EXPECT_TRUE(Contains(s.Output(), "\r\n\r\n" + kPageOneText + "\r\n")) << Visible(s.Output());
+    // Each footer ends its line: the next page, and the shell's prompt, start
+    // a fresh one.
+    EXPECT_TRUE(Contains(s.Output(), kPageOneFooter + "\r\n" + kPageTwoText + "\r\n"))
+        << Visible(s.Output());
+    EXPECT_TRUE(EndsWith(s.Output(), "Esc: return to DOS\r\n")) << Visible(s.Output());
     EXPECT_FALSE(Contains(s.Output(), kEsc)) << Visible(s.Output());
     ExpectTerminalLeftAsFound(s);
 
@@ -587,6 +595,57 @@ TEST(DumbTerminal, GetsPlainTextAndNoEscapeSequence) {
     EXPECT_FALSE(Contains(list.Output(), kEsc)) << Visible(list.Output());
   }
 }
+
+// Where the full-screen parts cannot draw although there is a terminal, they
+// say why instead, write nothing and end with exit status 1: on a dumb
+// terminal the help pages go out plainly, but the editor cannot; a locale of
+// another character set would turn the box drawing into garbage.
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> environment;
+  std::string message;  // all that is written after the banner (none for the help pages)
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class CannotDraw : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CannotDraw, SaysWhyWritesNothingAndEndsWithStatusOne) {
+  const RefusalCase& c = GetParam();
+  Workspace ws;
+  const std::vector<std::string> before = ws.Contents();
+  PtySession s(c.args, ws.dir.Path(), GLYPHTAG_BINARY, {}, {}, c.environment);
+  ASSERT_TRUE(s.Started());
+  EXPECT_EQ(s.WaitExit(), Exited(1));
+  std::string rest = s.Output();
+  if (!c.args.empty()) {
+    ASSERT_TRUE(StartsWithBanner(s.Output(), &rest));
+  }
+  EXPECT_EQ(Visible(rest), Visible(c.message));
+  EXPECT_FALSE(Contains(s.Output(), kEsc)) << "no screen taken, no colours";
+  EXPECT_EQ(ws.Contents(), before);
+  ExpectTerminalLeftAsFound(s);
+}
+
+const std::string kNoEditorSoGiveAName =
+    "Give the new family name as an argument to rename the font without one.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, CannotDraw,
+    testing::Values(
+        RefusalCase{"EditorOnADumbTerminal", {"font.ttf", "new.ttf"}, {"TERM=dumb"},
+                    "The name editor can't draw on this terminal (TERM=dumb).\r\n" +
+                        kNoEditorSoGiveAName},
+        RefusalCase{"EditorWithoutTerm", {"font.ttf", "new.ttf"}, {"TERM"},
+                    "The name editor can't draw on this terminal (TERM is not set).\r\n" +
+                        kNoEditorSoGiveAName},
+        RefusalCase{"EditorInALatin1Locale", {"font.ttf", "new.ttf"}, {"LANG=de_DE.ISO-8859-1"},
+                    "The name editor draws in UTF-8; the locale names ISO-8859-1.\r\n" +
+                        kNoEditorSoGiveAName},
+        RefusalCase{"HelpInALatin1Locale", {}, {"LANG=de_DE.ISO-8859-1"},
+                    "The help pages draw in UTF-8; the locale names ISO-8859-1.\r\n"
+                    "glyphtag --help prints a usage text.\r\n"}),
+    CaseName());
 
 // --- Channels redirected away from the terminal ---
 

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,19 +72,44 @@ std::string EditorDifferences(const Screen& s, const EditorView& v) {
   return d;
 }
 
+// Words in lines of at most `width` characters, a longer word cut in pieces.
+std::vector<std::string> Wrapped(const std::string& text, size_t width) {
+  std::vector<std::string> lines(1);
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    for (size_t at = 0; at < word.size(); at += width) {
+      const std::string piece = word.substr(at, width);
+      std::string& line = lines.back();
+      if (line.empty()) {
+        line = piece;
+      } else if (line.size() + 1 + piece.size() <= width) {
+        line += " " + piece;
+      } else {
+        lines.push_back(piece);
+      }
+    }
+  }
+  return lines;
+}
+
 // Empty when the screen shows the notice of a window too small, in the
-// terminal's own colours; `leave` is how the notice says to leave.
+// terminal's own colours: `leave`, the way out, first, every sentence
+// wrapped to the window's width.
 std::string NoticeDifferences(const Screen& s, const std::string& leave) {
-  const std::vector<std::string> lines = {
-      "GLYPHTAG needs a window of 80 x 24;",
-      "this one is " + std::to_string(s.Columns()) + " x " + std::to_string(s.Rows()) + ".",
-      "Make it larger, or press " + leave.substr(0, leave.find(' ')),
-      "to" + leave.substr(leave.find(' ')) + "."};
+  std::vector<std::string> lines;
+  for (const std::string& sentence :
+       {leave,
+        "GLYPHTAG needs a window of 80 x 24; this one is " + std::to_string(s.Columns()) +
+            " x " + std::to_string(s.Rows()) + ".",
+        std::string("Make it larger to go on.")}) {
+    for (const std::string& line : Wrapped(sentence, static_cast<size_t>(s.Columns()))) {
+      lines.push_back(line);
+    }
+  }
+  lines.resize(std::max(lines.size(), static_cast<size_t>(s.Rows())));
   std::string d;
   for (int row = 1; row <= s.Rows(); ++row) {
-    const std::string want =
-        row <= 4 ? Clip(lines[static_cast<size_t>(row) - 1], static_cast<size_t>(s.Columns()))
-                 : "";
+    const std::string& want = lines[static_cast<size_t>(row) - 1];
     if (s.Row(row) != want) {
       d += "row " + std::to_string(row) + ":\n  want |" + want + "|\n  got  |" + s.Row(row) + "|\n";
     }
@@ -93,8 +120,8 @@ std::string NoticeDifferences(const Screen& s, const std::string& leave) {
   if (!s.AltScreen()) d += "not on the alternate screen\n";
   return d;
 }
-const std::string kEditorLeave = "F3 leave without writing";
-const std::string kPagerLeave = "Esc leave";
+const std::string kEditorLeave = "Press F3 to leave without writing.";
+const std::string kPagerLeave = "Press Esc to leave.";
 
 testing::AssertionResult ShowsNotice(TerminalRun& run, const std::string& leave) {
   return run.WaitForScreen([&leave](const Screen& s) { return NoticeDifferences(s, leave); });
@@ -373,11 +400,20 @@ TEST(Editor, StartedSmallShowsTheNoticeUntilTheWindowGrows) {
   ExpectTerminalHandedBack(run);
 }
 
+// Even a window of 20 x 5 shows the way out, on its first rows.
 TEST(Editor, F3LeavesFromTheNotice) {
   TempDir dir;
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), ShellSetup({10, 40}));
   ASSERT_TRUE(ShowsNotice(run, kEditorLeave));
+  run.Resize({5, 20});
+  ASSERT_TRUE(ShowsNotice(run, kEditorLeave));
+  const std::vector<std::string> rows = {"Press F3 to leave", "without writing.",
+                                         "GLYPHTAG needs a", "window of 80 x 24;",
+                                         "this one is 20 x 5."};
+  for (int row = 1; row <= 5; ++row) {
+    EXPECT_EQ(run.View().Row(row), rows[static_cast<size_t>(row) - 1]) << "row " << row;
+  }
   run.Send(kF3);
   EXPECT_EQ(run.Finish(), Exited(0));
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
@@ -733,6 +769,9 @@ TEST(Help, NoticeInASmallWindowThenThePageOnEveryResize) {
   ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 2); }));
   run.Resize({12, 50});
   ASSERT_TRUE(ShowsNotice(run, kPagerLeave));
+  run.Resize({5, 20});
+  ASSERT_TRUE(ShowsNotice(run, kPagerLeave));
+  EXPECT_EQ(run.View().Row(1), "Press Esc to leave.");
   run.Send(kEsc);
   EXPECT_EQ(run.Finish(), Exited(1));
   EXPECT_EQ(ShellScreenDifferences(run.View(), {kShellLine}), "") << run.View().Dump();

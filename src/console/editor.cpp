@@ -213,8 +213,18 @@ void TypeIntoField(EditorState& s) {
 
 void EditNames(const ShortString& family, const ShortString& style, const ShortString& full) {
   // A batch run must not take the editor's end for success.
-  if (!TerminalAvailable()) {
-    WriteLine(Channel::ScreenOut, "The name editor needs a terminal.");
+  const TerminalCheck check = TerminalAvailable();
+  if (check.answer != TerminalAnswer::Ready) {
+    if (check.answer == TerminalAnswer::OtherCharset) {
+      WriteCharsetRefusal("The name editor draws", check.name);
+    } else if (check.answer == TerminalAnswer::CannotDraw) {
+      WriteText(Channel::ScreenOut, "The name editor can't draw on this terminal (");
+      WriteOutsideText(Channel::ScreenOut,
+                       check.name.empty() ? "TERM is not set" : "TERM=" + check.name);
+      WriteLine(Channel::ScreenOut, ").");
+    } else {
+      WriteLine(Channel::ScreenOut, "The name editor needs a terminal.");
+    }
     ErrorExit("Give the new family name as an argument to rename the font without one.");
   }
   OpenKeyboard();

@@ -1,7 +1,9 @@
 // The room the full-screen parts need, and the notice of a window too small.
 #include "console/fullscreen.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -9,22 +11,50 @@
 
 namespace {
 
-// Short lines: the notice must fit the small windows it is shown in.
+// Words from `text` in lines of at most `width` characters; a word longer
+// than a line is cut.
+std::vector<std::string> WrapWords(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = std::min(text.find(' ', pos), text.size());
+    std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    while (word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The way out first and every line wrapped to the window, so that even a
+// tiny window shows how to leave.
 void DrawRoomNotice(const LeaveKey& leave) {
   SetTextAttr(Shared.NormalAttr);
   ClearScreen();
-  const std::string lines[] = {
+  const std::string sentences[] = {
+      std::string("Press ") + leave.name + " to " + leave.means + ".",
       "GLYPHTAG needs a window of " + std::to_string(kScreenColumns) + " x " +
-          std::to_string(kLeastScreenRows) + ";",
-      "this one is " + std::to_string(ScreenColumns()) + " x " + std::to_string(ScreenRows()) +
-          ".",
-      std::string("Make it larger, or press ") + leave.name,
-      std::string("to ") + leave.means + ".",
+          std::to_string(kLeastScreenRows) + "; this one is " + std::to_string(ScreenColumns()) +
+          " x " + std::to_string(ScreenRows()) + ".",
+      "Make it larger to go on.",
   };
+  const size_t width = static_cast<size_t>(std::clamp(ScreenColumns(), 1, kScreenColumns));
   int row = 1;
-  for (const std::string& line : lines) {
-    GotoXY(1, row++);
-    WriteText(Channel::ScreenOut, line);
+  for (const std::string& sentence : sentences) {
+    for (const std::string& line : WrapWords(sentence, width)) {
+      if (row > ScreenRows()) break;
+      GotoXY(1, row++);
+      WriteText(Channel::ScreenOut, line);
+    }
   }
   FlushChannel(Channel::ScreenOut);
 }
@@ -52,4 +82,10 @@ bool WaitForRoom(const LeaveKey& leave) {
     }
   }
   return true;
+}
+
+void WriteCharsetRefusal(const char* drawer, const std::string& charset) {
+  WriteText(Channel::ScreenOut, std::string(drawer) + " in UTF-8; the locale names ");
+  WriteOutsideText(Channel::ScreenOut, charset);  // from the environment
+  WriteLine(Channel::ScreenOut, ".");
 }

@@ -2,6 +2,8 @@
 // they need, and the notice that a smaller terminal gets in their place.
 #pragma once
 
+#include <string>
+
 // The key that leaves a screen, and how the notice names it.
 struct LeaveKey {
   bool extended;      // an extended key (F3), or a character (Esc)
@@ -22,3 +24,7 @@ bool IsRedrawKey(int key, bool extended);
 // draws its screen), false when the leave key was pressed or no key will
 // come.
 bool WaitForRoom(const LeaveKey& leave);
+
+// The first line of a refusal where the locale names another character set:
+// `drawer` ("The name editor draws") in UTF-8, and the set the locale names.
+void WriteCharsetRefusal(const char* drawer, const std::string& charset);

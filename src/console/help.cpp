@@ -125,13 +125,16 @@ std::vector<std::string> PageFour() {
 // The bottom row: row 25, or row 24 on a terminal of 24 rows.
 int FooterRow() { return ScreenRows() < kScreenRows ? kLeastScreenRows : kScreenRows; }
 
-void DrawPage(int page) {
+// Written plainly, the footer ends its line, so that the next page, or the
+// shell's prompt, starts a fresh one; on a screen it would scroll.
+void DrawPage(int page, bool plain) {
   for (const std::string& row : HelpPageRows(page)) WriteLine(Channel::ScreenOut, row);
   GotoXY(1, FooterRow());
   SetTextAttr(Shared.HighlightAttr);
   WriteText(Channel::ScreenOut, HelpFooter(page));
-  FlushChannel(Channel::ScreenOut);
   SetTextAttr(Shared.NormalAttr);
+  if (plain) WriteLine(Channel::ScreenOut);
+  FlushChannel(Channel::ScreenOut);
 }
 
 // Esc, or the scan code of PgDn, PgUp or a redraw (Ctrl-L included); every
@@ -174,6 +177,14 @@ std::string HelpFooter(int page) {
 }
 
 void ShowHelp() {
+  // Plain text is UTF-8 whatever the locale says; a screen drawn in UTF-8 on
+  // a terminal of another character set would be garbage.
+  const TerminalCheck check = TerminalAvailable();
+  if (check.answer == TerminalAnswer::OtherCharset) {
+    WriteCharsetRefusal("The help pages draw", check.name);
+    ErrorExit("glyphtag --help prints a usage text.");
+  }
+  const bool plain = check.answer != TerminalAnswer::Ready;  // no screen is drawn
   OpenKeyboard();
   EnterFullScreen();
   int page = 1;
@@ -182,7 +193,7 @@ void ShowHelp() {
     if (redraw) {
       if (!WaitForRoom(kPagerLeave)) break;
       ClearScreen();
-      DrawPage(page);
+      DrawPage(page, plain);
       redraw = false;
     }
     const int key = ReadPagerKey();

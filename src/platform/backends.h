@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +18,7 @@ enum class ConsoleRequestKind {
   Flush,            // send what is buffered
   EnterFullScreen,  // the full-screen parts are about to draw
   LeaveFullScreen,  // they are done: the shell's screen back, messages to standard error
-  TerminalAvailable,  // answers 1 when a terminal that can draw is there for them, else 0
+  TerminalAvailable,  // answers a TerminalAnswer, and puts the name it gives in reply
   StandardOutput,   // text to the process's standard output (outside as for Write);
                     // answers an error code
   OpenKeyboard,     // make keys readable (raw mode)
@@ -34,6 +35,7 @@ struct ConsoleRequest {
   int row = 0;
   int code = 0;
   bool outside = false;  // text from outside: every control byte shown as its picture
+  std::string* reply = nullptr;  // gets the name an answer comes with (TerminalAvailable)
 };
 
 // Each back end in its own file; the face picks one per request.

@@ -153,7 +153,36 @@ bool ColorsWanted() {
   return noColor == nullptr || *noColor == '\0';
 }
 
-bool TerminalAvailable() { return Serve(ConsoleRequestKind::TerminalAvailable) != 0; }
+TerminalCheck TerminalAvailable() {
+  TerminalCheck check;
+  ConsoleRequest request{ConsoleRequestKind::TerminalAvailable, {}};
+  request.reply = &check.name;
+  check.answer = static_cast<TerminalAnswer>(Serve(request));
+  return check;
+}
+
+// A locale is lang_COUNTRY.CODESET@modifier; "UTF-8", "utf8" and "UTF_8"
+// are one name.
+std::string ForeignCharset(const char* lcAll, const char* lcCtype, const char* lang) {
+  std::string_view locale;
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value != nullptr && *value != '\0') {
+      locale = value;
+      break;
+    }
+  }
+  locale = locale.substr(0, locale.find('@'));
+  const size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string_view codeset = locale.substr(dot + 1);
+  std::string folded;
+  for (const char c : codeset) {
+    if (c == '-' || c == '_') continue;
+    folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (folded.empty() || folded == "utf8") return {};
+  return std::string(codeset);
+}
 
 void AttachOutputToStandardOutput() { console.outputToStandardOutput = true; }
 

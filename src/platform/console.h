@@ -48,9 +48,23 @@ void CloseChannel(Channel channel);
 // and what is written next goes where standard error goes.
 void EnterFullScreen();
 void LeaveFullScreen();
-// True when there is a terminal for a full-screen part to draw on and take
-// keys from (TERM=dumb cannot draw).
-bool TerminalAvailable();
+// Whether there is a terminal for a full-screen part to draw on and take
+// keys from, and if not, why not: the part's message names the cause.
+enum class TerminalAnswer {
+  Ready,
+  NoTerminal,    // no controlling terminal (a batch run)
+  CannotDraw,    // TERM names none that can draw (dumb, or unset)
+  OtherCharset,  // the locale names a character set other than UTF-8
+};
+struct TerminalCheck {
+  TerminalAnswer answer = TerminalAnswer::Ready;
+  std::string name;  // TERM's value (CannotDraw) or the character set (OtherCharset)
+};
+TerminalCheck TerminalAvailable();
+// The character set a locale names when it is not UTF-8, else empty. The
+// first of LC_ALL, LC_CTYPE and LANG (null when unset) that is not empty
+// counts; a locale that names none (C, POSIX, en_US) counts as UTF-8.
+std::string ForeignCharset(const char* lcAll, const char* lcCtype, const char* lang);
 // Colours are wanted unless NO_COLOR is set (to anything but nothing).
 bool ColorsWanted();
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #include "platform/backends.h"
 #include "platform/files.h"
@@ -85,13 +86,15 @@ void StartMemoryConsole(uint8_t attr, std::vector<int> keys) {
   keyScript.assign(keys.begin(), keys.end());
   memory.bells = 0;
   memory.standardOutput.clear();
-  memory.terminal = true;
+  memory.terminal = TerminalCheck();
   FillScreen(attr);
 }
 
 const MemoryScreen& MemoryConsole() { return memory; }
 
-void DetachMemoryTerminal() { memory.terminal = false; }
+void SimulateTerminal(TerminalAnswer answer, std::string name) {
+  memory.terminal = {answer, std::move(name)};
+}
 
 std::string MemoryRowText(int row) {
   std::string s;
@@ -108,7 +111,9 @@ int MemoryServe(const ConsoleRequest& request) {
       break;
     case ConsoleRequestKind::Write: Write(request.text, request.outside); break;
     case ConsoleRequestKind::StandardOutput: memory.standardOutput += request.text; break;
-    case ConsoleRequestKind::TerminalAvailable: return memory.terminal ? 1 : 0;
+    case ConsoleRequestKind::TerminalAvailable:
+      if (request.reply != nullptr) *request.reply = memory.terminal.name;
+      return static_cast<int>(memory.terminal.answer);
     case ConsoleRequestKind::NextKey: NextScriptedKey(); break;
     case ConsoleRequestKind::End:
       RemovePendingOutput();

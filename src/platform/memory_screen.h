@@ -29,11 +29,12 @@ struct MemoryScreen {
   int row;
   int bells;
   std::string standardOutput;  // bytes the program sent to standard output
-  bool terminal;               // a terminal for the full-screen parts (as started)
+  TerminalCheck terminal;      // what the full-screen parts find (Ready as started)
 };
 
 void StartMemoryConsole(uint8_t startAttr, std::vector<int> keys);
 const MemoryScreen& MemoryConsole();
-// From now on the screen behaves as a run without a terminal.
-void DetachMemoryTerminal();
+// From now on the full-screen parts find this (no terminal, one that cannot
+// draw, a locale of another character set), with its name.
+void SimulateTerminal(TerminalAnswer answer, std::string name = {});
 std::string MemoryRowText(int row);  // the 80 characters of a row (1-based)

@@ -519,6 +519,19 @@ bool TermCanDraw() {
   return name != nullptr && *name != '\0' && std::strcmp(name, "dumb") != 0;
 }
 
+// Keys need the controlling terminal, a screen needs a TERM that can draw,
+// and the box drawing needs UTF-8: on a Latin-1 terminal it is garbage.
+TerminalAnswer CheckTerminal(std::string& name) {
+  if (!OpenTty()) return TerminalAnswer::NoTerminal;
+  if (!term.termCanDraw) {
+    const char* value = std::getenv("TERM");
+    name = value != nullptr ? value : "";
+    return TerminalAnswer::CannotDraw;
+  }
+  name = ForeignCharset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  return name.empty() ? TerminalAnswer::Ready : TerminalAnswer::OtherCharset;
+}
+
 // A signal ignored at start stays ignored: nohup, or a background job that
 // the terminal's Ctrl-C and stops are not meant for.
 void Handle(int sig, void (*handler)(int)) {
@@ -571,8 +584,12 @@ int TerminalServe(const ConsoleRequest& request) {
     case ConsoleRequestKind::Flush: FlushScreen(); break;
     case ConsoleRequestKind::EnterFullScreen: EnterTerminalFullScreen(); break;
     case ConsoleRequestKind::LeaveFullScreen: LeaveTerminalFullScreen(); break;
-    // A dumb terminal cannot draw a screen either.
-    case ConsoleRequestKind::TerminalAvailable: return term.termCanDraw && OpenTty() ? 1 : 0;
+    case ConsoleRequestKind::TerminalAvailable: {
+      std::string name;
+      const TerminalAnswer answer = CheckTerminal(name);
+      if (request.reply != nullptr) *request.reply = name;
+      return static_cast<int>(answer);
+    }
     case ConsoleRequestKind::StandardOutput:
       return WriteTerminalStandardOutput(request.text, request.outside);
     case ConsoleRequestKind::OpenKeyboard: OpenTerminalKeyboard(); break;
