@@ -21,8 +21,6 @@ size_t Utf8Length(uint8_t lead) {
   return 1;
 }
 
-size_t KeyLength(std::string_view bytes);
-
 // Length of an escape sequence starting at bytes[0] == ESC, or 0 for "not yet".
 // Esc and another key together are one key: Alt with it, or Esc with a digit.
 size_t EscapeLength(std::string_view bytes) {
@@ -36,7 +34,7 @@ size_t EscapeLength(std::string_view bytes) {
     return rest == 0 ? 0 : rest + 1;
   }
   if (kind != '[' && kind != 'O') {
-    const size_t rest = KeyLength(bytes.substr(1));
+    const size_t rest = KeySequenceLength(bytes.substr(1));
     return rest == 0 ? 0 : rest + 1;
   }
   size_t i = 2;
@@ -65,26 +63,6 @@ size_t CombiningLength(std::string_view bytes, bool& arriving) {
   size_t pos = 0;
   const long c = DecodeUtf8(bytes.substr(0, 2), pos);
   return c >= 0x300 && c <= 0x36F ? 2 : 0;
-}
-
-// A character, a CR LF pair, a character with the combining accent after it,
-// or an escape sequence.
-size_t KeyLength(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  const uint8_t lead = static_cast<uint8_t>(bytes[0]);
-  if (lead == static_cast<uint8_t>(kEsc)) return EscapeLength(bytes);
-  // A pasted line ends in CR LF: one Enter. A CR alone does not wait for more.
-  if (lead == '\r') return bytes.size() > 1 && bytes[1] == '\n' ? 2 : 1;
-  const size_t want = Utf8Length(lead);
-  for (size_t i = 1; i < want; ++i) {
-    if (i >= bytes.size()) return 0;
-    if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) return i;
-  }
-  if (lead < 0x20 || lead == 0x7F) return want;
-  bool arriving = false;
-  const size_t accent = CombiningLength(bytes.substr(want), arriving);
-  if (arriving) return 0;
-  return want + accent;
 }
 
 void AppendScan(std::vector<KeyCode>& out, uint8_t scan) {
@@ -218,7 +196,25 @@ void AppendCharacter(std::string_view seq, std::vector<KeyCode>& out) {
 
 }  // namespace
 
-size_t KeySequenceLength(std::string_view bytes) { return KeyLength(bytes); }
+// A character, a CR LF pair, a character with the combining accent after it,
+// or an escape sequence.
+size_t KeySequenceLength(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const uint8_t lead = static_cast<uint8_t>(bytes[0]);
+  if (lead == static_cast<uint8_t>(kEsc)) return EscapeLength(bytes);
+  // A pasted line ends in CR LF: one Enter. A CR alone does not wait for more.
+  if (lead == '\r') return bytes.size() > 1 && bytes[1] == '\n' ? 2 : 1;
+  const size_t want = Utf8Length(lead);
+  for (size_t i = 1; i < want; ++i) {
+    if (i >= bytes.size()) return 0;
+    if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) return i;
+  }
+  if (lead < 0x20 || lead == 0x7F) return want;
+  bool arriving = false;
+  const size_t accent = CombiningLength(bytes.substr(want), arriving);
+  if (arriving) return 0;
+  return want + accent;
+}
 
 void AppendKeyCodes(std::string_view seq, std::vector<KeyCode>& out) {
   if (seq.empty()) return;
