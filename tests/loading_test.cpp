@@ -40,7 +40,10 @@ TEST_F(Loading, SizeLimitIs650000BytesWithTheAllowance) {
       EXPECT_EQ(Messages(), std::vector<std::string>{});
     } else {
       EXPECT_EQ(Run({"font.ttf"}), 1);
-      EXPECT_EQ(Messages(), std::vector<std::string>{"Insufficient memory to load the font."});
+      EXPECT_EQ(Messages(),
+                (std::vector<std::string>{
+                    "Insufficient memory to load the font.",
+                    "glyphtag reads fonts of up to 649,235 bytes; FONT.TTF has 649,236."}));
     }
   }
 }
@@ -87,12 +90,15 @@ TEST_F(Loading, ReadsOneRequestPerBlock) {
 }
 
 // Tables with these tags, in this directory order, each a few bytes long.
-std::string Directory(const std::vector<std::string>& tags) {
+constexpr std::uint32_t kOpenTypeCff = 0x4F54544F;  // "OTTO"
+
+std::string Directory(const std::vector<std::string>& tags, std::uint32_t version = 0x00010000) {
   std::vector<SfntTable> tables;
   for (const std::string& tag : tags) tables.push_back({tag, "data"});
   fontgen::AssembleOptions options;
   options.sortDirectory = false;
   options.setCheckSumAdjustment = false;
+  options.sfntVersion = version;
   return fontgen::AssembleSfnt(tables, options);
 }
 
@@ -114,7 +120,18 @@ TEST_F(Loading, RequiredTablesAreCountedInTheFirstSlots) {
   for (int i = 0; i < 11; ++i) postLate.push_back("xt" + std::to_string(10 + i));
   std::vector<std::string> withPost = postLate;
   postLate.push_back("post");  // slot 20 of 21
+  const std::vector<std::string> cff = {"CFF ", "cmap", "head", "hhea", "hmtx",
+                                        "maxp", "name", "post", "OS/2"};
+  std::vector<std::string> cffReport = RequiredTablesReport(Only(8));
+  cffReport.push_back(
+      "Its outlines are PostScript (CFF): glyphtag renames TrueType fonts only.");
+  std::vector<std::string> cffWithGlyf = cff;
+  cffWithGlyf.push_back("glyf");
   const std::vector<Case> cases = {
+      {"PostScript outlines are named", Directory(cff, kOpenTypeCff), cffReport},
+      {"the same tables without the OTTO tag", Directory(cff), RequiredTablesReport(Only(8))},
+      {"an OTTO tag with glyf is only a damaged font", Directory(cffWithGlyf, kOpenTypeCff),
+       RequiredTablesReport(Only(9))},
       {"duplicate replaces a missing one", Directory(duplicated), RequiredTablesReport(Only(9))},
       {"tags are case-sensitive", Directory(wrongCase), RequiredTablesReport(Only(8))},
       {"a table past slot 20 counts when the directory lists it", Directory(postLate), {}},

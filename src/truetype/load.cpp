@@ -12,6 +12,26 @@ namespace {
 const char kRequiredTags[kRequiredTableCount][5] = {
     "cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "OS/2"};
 
+int TagIndex(const char* tag) {
+  for (int t = 0; t < kRequiredTableCount; ++t) {
+    if (std::strcmp(kRequiredTags[t], tag) == 0) return t;
+  }
+  return 0;
+}
+
+// 649235 as "649,235": the way the documents write sizes.
+std::string WithThousands(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+// Whether the font's version tag says PostScript (CFF) outlines.
+bool HasPostScriptOutlines() {
+  uint8_t tag[4];
+  return ReadImageBytes(0, 4, tag) && std::memcmp(tag, "OTTO", 4) == 0;
+}
+
 void WriteUnableToProcess() {
   WriteText(Channel::ScreenOut, "Unable to process ");
   WriteOutsideText(Channel::ScreenOut, Shared.InFileName);
@@ -43,7 +63,14 @@ void LoadFont() {
   uint16_t status = 0;
   if (!AllocateImage(want, status)) {
     if (status == kImageNoMemory) {
-      ErrorExit("Insufficient memory to load the font.");
+      if (want <= kImageMaxSize) ErrorExit("Insufficient memory to load the font.");
+      // The designed message speaks of memory; the limit is what the user meets.
+      WriteLine(Channel::ScreenOut, "Insufficient memory to load the font.");
+      WriteText(Channel::ScreenOut,
+                "glyphtag reads fonts of up to " +
+                    WithThousands(kImageMaxSize - kNameGrowthAllowance) + " bytes; ");
+      WriteOutsideText(Channel::ScreenOut, Shared.InFileName);
+      ErrorExit(" has " + WithThousands(size) + ".");
     } else if (status == kImageNotContiguous) {
       ErrorExit("Insufficient contiguous memory to load the font.");
     } else {
@@ -84,5 +111,11 @@ void CheckRequiredTables() {
                             " of the 10 tables that must be present in every"
                       : std::string("The file doesn't contain any of the 10 tables that must be "
                                     "present in every"));
-  ErrorExit("TrueType font.");
+  // Without glyf and loca an OpenType font has PostScript outlines: say so,
+  // or the four lines read as a damaged file.
+  if (!HasPostScriptOutlines() || present[TagIndex("glyf")] || present[TagIndex("loca")]) {
+    ErrorExit("TrueType font.");
+  }
+  WriteLine(Channel::ScreenOut, "TrueType font.");
+  ErrorExit("Its outlines are PostScript (CFF): glyphtag renames TrueType fonts only.");
 }
