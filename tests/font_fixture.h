@@ -68,9 +68,10 @@ class FontRun : public ::testing::Test {
   }
 
   // The screen's lines below the banner, up to the first empty one.
-  static std::vector<std::string> Messages() {
+  // The screen's lines from `firstRow` (after the banner's four) to the first empty one.
+  static std::vector<std::string> Messages(int firstRow = 5) {
     std::vector<std::string> lines;
-    for (int r = 5; r <= kScreenRows; ++r) {
+    for (int r = firstRow; r <= kScreenRows; ++r) {
       std::string s = MemoryRowText(r);
       s.erase(s.find_last_not_of(' ') + 1);
       if (s.empty()) break;

@@ -34,3 +34,77 @@ TEST_F(Listing, NamesShownInCodePage437) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every record in the table's order, as text where it decodes exactly and as
+// hex where it does not; UTF-8 of the font's own characters, JSON-escaped.
+TEST_F(Listing, JsonGivesEveryRecord) {
+  const std::string loneSurrogate("\xD8\x3D\x00" "A", 4);
+  Write("f.ttf", FontWithNames({
+                     {1, 0, 0, 1, "Caf\x8E"},  // Mac Roman e-acute
+                     {3, 1, 0x0409, 1, fontgen::Utf16Be(std::u16string(u"Caf\u00e9 \u4e2d"))},
+                     {3, 1, 0x0409, 2, fontgen::Utf16Be(std::u16string(u"Bold\U0001F600"))},
+                     {3, 1, 0x0409, 4, fontgen::Utf16Be(std::string("\"Q\"\\\t\x01"))},
+                     {3, 1, 0x0409, 5, loneSurrogate},
+                     {3, 1, 0x0409, 6, "odd"},
+                     {3, 2, 0x0411, 1, "\x83\x41"},  // Shift-JIS
+                 }));
+  ASSERT_EQ(Run({"--json", "f.ttf"}), 0);
+  EXPECT_EQ(MemoryConsole().standardOutput,
+            "{\"file\": \"f.ttf\", \"family\": \"Caf\xC3\xA9 \xE4\xB8\xAD\", "
+            "\"style\": \"Bold\xF0\x9F\x98\x80\", \"full\": \"\\\"Q\\\"\\\\\\t\\u0001\", "
+            "\"records\": [\n"
+            "  {\"platform\": 1, \"encoding\": 0, \"language\": 0, \"nameID\": 1, \"text\": "
+            "\"Caf\xC3\xA9\"},\n"
+            "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 1, \"text\": "
+            "\"Caf\xC3\xA9 \xE4\xB8\xAD\"},\n"
+            "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 2, \"text\": "
+            "\"Bold\xF0\x9F\x98\x80\"},\n"
+            "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 4, \"text\": "
+            "\"\\\"Q\\\"\\\\\\t\\u0001\"},\n"
+            "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 5, \"hex\": "
+            "\"d83d0041\"},\n"
+            "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 6, \"hex\": "
+            "\"6f6464\"},\n"
+            "  {\"platform\": 3, \"encoding\": 2, \"language\": 1041, \"nameID\": 1, \"hex\": "
+            "\"8341\"}\n"
+            "]}\n");
+  EXPECT_EQ(MemoryRowText(1), std::string(80, ' ')) << "no banner";
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+// The JSON listing refuses what list mode refuses, with the same message and
+// status, and without the banner; --quiet leaves out only the banner.
+TEST_F(Listing, JsonAndQuietRuns) {
+  Write("f.ttf", FontWithNames({fontgen::MsName(1, "Orchard"), fontgen::MsName(2, "Bold"),
+                                fontgen::MsName(4, "Orchard Bold")}));
+  Write("mac.ttf", FontWithNames({fontgen::MacName(1, "Orchard")}));
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> messages;
+    bool banner;
+  };
+  const std::vector<Case> cases = {
+      {{"--json", "gone.ttf"}, 1, {"Can't find file GONE.TTF."}, false},
+      {{"--json", "mac.ttf"}, 1,
+       {"Unable to find the Microsoft US English versions of the font names."}, false},
+      {{"--json"}, 1, {"Use --json with one font file: glyphtag --json FONT.TTF"}, false},
+      {{"--json", "f.ttf", "out.ttf"}, 1,
+       {"Use --json with one font file: glyphtag --json FONT.TTF"}, false},
+      {{"-q", "--json", "f.ttf"}, 0, {}, false},
+      {{"--quiet", "gone.ttf"}, 1, {"Can't find file GONE.TTF."}, false},
+      {{"-q", "f.ttf", "out.ttf", "Quince"}, 0, {}, false},
+      {{"./--quiet"}, 1, {"Can't find file ./--QUIET."}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(Run(c.args), c.code);
+    EXPECT_EQ(Messages(c.banner ? 5 : 1), c.messages);
+    EXPECT_EQ(MemoryRowText(1)[0] == '\xC9', c.banner);
+  }
+  EXPECT_TRUE(Exists("out.ttf"));
+}
+
+}  // namespace

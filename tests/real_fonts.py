@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import struct
+import json
 import subprocess
 import sys
 import tempfile
@@ -250,6 +251,40 @@ def renamed_copy(original, out, words, line, problems):
     return result, seen
 
 
+def json_records(names):
+    """The records as --json should give them: text where it decodes exactly."""
+    records = []
+    for r in names:
+        item = {"platform": r.platformID, "encoding": r.platEncID, "language": r.langID,
+                "nameID": r.nameID}
+        codec = text_codec(r)
+        try:
+            if codec is None or (codec == "utf-16-be" and len(r.string) % 2):
+                raise ValueError
+            item["text"] = r.string.decode(codec)
+        except ValueError:
+            item["hex"] = r.string.hex()
+        records.append(item)
+    return records
+
+
+def json_problems(path, names, chosen, work):
+    listed = run(["--json", path], work)
+    if listed.returncode != 0 or listed.stderr:
+        return ["--json exit %d: %r" % (listed.returncode, listed.stderr[-200:])]
+    if b"\r" in listed.stdout or not listed.stdout.endswith(b"\n"):
+        return ["--json lines do not end in LF alone"]
+    got = json.loads(listed.stdout.decode("utf-8"))
+    want = {"file": path}
+    for key, nid in (("family", 1), ("style", 2), ("full", 4)):
+        want[key] = utf16_text(names[chosen[nid]].string).encode(
+            "utf-16", "surrogatepass").decode("utf-16", "replace")
+    want["records"] = json_records(names)
+    if list(got) != ["file", "family", "style", "full", "records"] or got != want:
+        return ["--json gave %r" % {k: v for k, v in got.items() if want.get(k) != v}]
+    return []
+
+
 def check(path):
     """Problems found with one font, as a list of strings."""
     problems = []
@@ -275,6 +310,7 @@ def check(path):
             problems.append("listing %r, expected %r" % (lines, want))
         if screen_lines(listed.stderr):
             problems.append("list mode wrote %r" % screen_lines(listed.stderr))
+        problems += json_problems(path, names, chosen, work)
 
         # The full name takes the style with its own characters, not as shown.
         style = utf16_text(names[chosen[2]].string)

@@ -26,6 +26,8 @@ constexpr char kUsage[] =
     "                 OUT.TTF without asking\n"
     "  /a, /A         after the family name (before or after /r): rename the whole\n"
     "                 family, in every record that holds the old family name\n"
+    "  -q, --quiet    as the first argument: no banner\n"
+    "  --json FONT    every name record of FONT as JSON on standard output\n"
     "  -h, --help     this text (as the only argument)\n"
     "  -V, --version  the version (as the only argument)\n"
     "\n"

@@ -190,6 +190,12 @@ int WriteStandardOutput(std::string_view text) {
   return Serve(ConsoleRequest{ConsoleRequestKind::StandardOutput, text});
 }
 
+int WriteStandardOutputBytes(std::string_view utf8) {
+  ConsoleRequest request{ConsoleRequestKind::StandardOutput, utf8};
+  request.utf8 = true;
+  return Serve(request);
+}
+
 void OpenKeyboard() {
   if (!console.keyboardEnded) Serve(ConsoleRequestKind::OpenKeyboard);
 }

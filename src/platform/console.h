@@ -72,6 +72,8 @@ bool ColorsWanted();
 // writes return 0 or the error code of the failed write.
 void AttachOutputToStandardOutput();
 int WriteStandardOutput(std::string_view text);
+// Text that is UTF-8 already (a machine-readable listing), sent as it is.
+int WriteStandardOutputBytes(std::string_view utf8);
 
 // Keyboard. Opening it before a prompt is drawn keeps keys typed early from
 // being echoed by the terminal; a key read opens it anyway.

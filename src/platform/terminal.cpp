@@ -468,12 +468,14 @@ void LeaveTerminalFullScreen() {
   DrawOnStandardError();
 }
 
-int WriteTerminalStandardOutput(std::string_view text, bool outside) {
+int WriteTerminalStandardOutput(const ConsoleRequest& request) {
   // Standard output is never part of a full screen, and keeps its order with
   // the screen on a shared terminal.
   LeaveTerminalFullScreen();
   FlushScreen();
-  const std::string bytes = outside ? Cp437PicturesToUtf8(text) : Cp437ToUtf8(text);
+  const std::string bytes = request.utf8      ? std::string(request.text)
+                            : request.outside ? Cp437PicturesToUtf8(request.text)
+                                              : Cp437ToUtf8(request.text);
   return WriteFully(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -591,7 +593,7 @@ int TerminalServe(const ConsoleRequest& request) {
       return static_cast<int>(answer);
     }
     case ConsoleRequestKind::StandardOutput:
-      return WriteTerminalStandardOutput(request.text, request.outside);
+      return WriteTerminalStandardOutput(request);
     case ConsoleRequestKind::OpenKeyboard: OpenTerminalKeyboard(); break;
     case ConsoleRequestKind::NextKey: ReadTerminalKey(); break;
     case ConsoleRequestKind::DiscardInput: DiscardTerminalInput(); break;

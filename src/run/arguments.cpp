@@ -165,13 +165,24 @@ void ParseArguments() {
   // The shell may pass empty or blank words; a command tail never has them.
   std::vector<std::string>& args = Shared.Arguments;
   args.erase(std::remove_if(args.begin(), args.end(), IsBlank), args.end());
+  // First, before any mode; a file of that name is ./--quiet.
+  if (!args.empty() && (args[0] == "--quiet" || args[0] == "-q")) {
+    Shared.Quiet = true;
+    args.erase(args.begin());
+  }
+  if (!args.empty() && args[0] == "--json") {
+    // A machine mode: no banner, and one font.
+    if (args.size() != 2) ErrorExit("Use --json with one font file: glyphtag --json FONT.TTF");
+    Shared.JsonListing = true;
+    args.erase(args.begin());
+  }
   size_t n = args.size();
   // Alone, as a Linux user types them; a file of that name is ./--help.
   if (n == 1 && (args[0] == "--help" || args[0] == "-h")) ShowUsage();
   if (n == 1 && (args[0] == "--version" || args[0] == "-V")) ShowVersion();
   if (n == 0 || args[0] == "/?" || args[0] == "?") ShowHelp();
 
-  WriteBanner();
+  if (!Shared.Quiet && !Shared.JsonListing) WriteBanner();
   Shared.InFilePath = args[0];
   Shared.InFileName = ShownFileName(args[0]);
   if (!FileExists(Shared.InFilePath)) {

@@ -41,6 +41,8 @@ struct RunValues {
   bool Interactive = false;      // the editor supplies the names
   bool OutAttrSaved = false;     // the user agreed to reuse an existing output
   bool RenameAll = false;        // "/a": the family's other records change too
+  bool Quiet = false;            // "--quiet": no banner
+  bool JsonListing = false;      // "--json": every record as JSON, no banner
 
   // Set by the command line (family) or the name stage and the editor: the
   // new names as 8-bit text, as shown, and where each came from.

@@ -2,6 +2,8 @@
 // and the records that still hold it after the run.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "image/image.h"
 #include "platform/console.h"
@@ -159,12 +161,6 @@ bool BytesHold(const std::string& bytes, const std::u16string& part) {
   return bytes.find(ascii) != std::string::npos;
 }
 
-std::u16string Utf16Units(const std::string& bytes) {
-  std::u16string text;
-  DecodeText(TextForm::Utf16, bytes.substr(0, bytes.size() & ~size_t{1}), text);
-  return text;
-}
-
 std::string RecordBytes(int i) {
   std::string bytes(RecordField(i, kRecordLength), '\0');
   // The naming table's check made sure every string lies inside the font.
@@ -206,6 +202,37 @@ void AddReason(std::string& why, int n, const char* reason) {
 }
 
 }  // namespace
+
+std::u16string Utf16Units(const std::string& bytes) {
+  std::u16string text;
+  DecodeText(TextForm::Utf16, bytes.substr(0, bytes.size() & ~size_t{1}), text);
+  return text;
+}
+
+// No surrogate without its partner: text that UTF-8 can carry.
+bool WholeCharacters(const std::u16string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xDC00 && c <= 0xDFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+std::vector<ListedRecord> EveryNameRecord() {
+  std::vector<ListedRecord> records;
+  for (int i = 0; i < Font.NameCount; ++i) {
+    const NameKey key = KeyOf(i);
+    ListedRecord r{key.platform, key.encoding, key.language, key.nameId, false, {}, RecordBytes(i)};
+    r.decoded = DecodeText(FormOf(key), r.bytes, r.text) && WholeCharacters(r.text);
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
 
 bool DecodeMacRoman(const std::string& bytes, std::u16string& text) {
   return DecodeText(TextForm::MacRoman, bytes, text);

@@ -87,7 +87,13 @@ void ObtainNewNames() {
   const FoundName style = ReadName(Font.StyleRecord);
   const FoundName full = ReadName(Font.FullRecord);
 
-  if (!Shared.ChangeRequested) ListNames(family.text, style.text, full.text);
+  if (!Shared.ChangeRequested) {
+    if (Shared.JsonListing) {
+      ListNamesAsJson(Utf16Units(family.bytes), Utf16Units(style.bytes), Utf16Units(full.bytes),
+                      EveryNameRecord());
+    }
+    ListNames(family.text, style.text, full.text);
+  }
   if (Shared.Interactive) {
     // Found before the names are typed, not after: the error the write would give.
     if (const int err = ProbeOutputDirectory(Shared.OutFilePath)) RunTimeError(err, "WriteFont");

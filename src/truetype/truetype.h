@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/listing.h"
 #include "state/values.h"
 
 // Offset table and table directory.
@@ -124,6 +125,11 @@ struct FamilyRenaming {
 // spaces; ID 6 keeps to PostScript-name characters and 63 of them.
 FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
                               const std::u16string& oldFamily, const std::u16string& newFamily);
+// The code units of UTF-16BE bytes; an odd final byte is dropped.
+std::u16string Utf16Units(const std::string& bytes);
+// Every name record, in the table's order, with its text where glyphtag
+// decodes it exactly.
+std::vector<ListedRecord> EveryNameRecord();
 // Mac Roman text (the Macintosh platform's encoding 0) and back; false when
 // the text holds a character Mac Roman lacks.
 bool DecodeMacRoman(const std::string& bytes, std::u16string& text);
