@@ -16,6 +16,7 @@
       program lists and renames the sample font
 """
 
+import gzip
 import os
 import pty
 import re
@@ -431,14 +432,24 @@ def check_tree(root, prefix, bindir, mandir, docdir, source, sample):
                                 os.path.join(prefix, docdir).encode())
     with open(os.path.join(source, "GLYPHTAG.DOC"), "rb") as f:
         doc = f.read()
-    for installed, original, what in ((os.path.join(root, mandir, "man1", "glyphtag.1"), page,
+    with open(os.path.join(source, "README.md"), "rb") as f:
+        readme = f.read()
+    with open(os.path.join(source, "doc", "glyphtag.bash-completion"), "rb") as f:
+        completion = f.read()
+    for installed, original, what in ((os.path.join(root, mandir, "man1", "glyphtag.1.gz"), page,
                                        "doc/glyphtag.1.in with the installed GLYPHTAG.DOC"),
                                       (os.path.join(root, docdir, "GLYPHTAG.DOC"), doc,
-                                       "GLYPHTAG.DOC")):
+                                       "GLYPHTAG.DOC"),
+                                      (os.path.join(root, docdir, "README.md"), readme,
+                                       "README.md"),
+                                      (os.path.join(root, "share", "bash-completion",
+                                                    "completions", "glyphtag"), completion,
+                                       "doc/glyphtag.bash-completion")):
         if not os.path.isfile(installed):
             fail("not installed: %s" % installed)
             continue
-        with open(installed, "rb") as a:
+        opener = gzip.open if installed.endswith(".gz") else open
+        with opener(installed, "rb") as a:
             if a.read() != original:
                 fail("%s differs from %s" % (installed, what))
     work = tempfile.mkdtemp(prefix="glyphtag-run-")

@@ -70,4 +70,4 @@ void ShowUsage() {
          ",\nand the manual page glyphtag(1).\n");
 }
 
-void ShowVersion() { Answer("glyphtag 2.0\n"); }
+void ShowVersion() { Answer("glyphtag " GLYPHTAG_VERSION "\n"); }
