@@ -236,19 +236,31 @@ TEST_F(CommandLine, ExpandedStarIsRefusedBeforeAnyFileIsTouched) {
       {{"a.ttf", "a.ttf", "b.ttf", "subdir", "X", "/r"}, true},
       {{"a.ttf", "a.ttf", "b.ttf", "subdir"}, true},
       {{"a.ttf", "b.ttf", "a.ttf"}, true},
+      // "a.ttf subdir/* X /r" and "a.ttf ./* X /r".
+      {{"a.ttf", "subdir/c.ttf", "subdir/d.ttf", "X", "/r"}, true},
+      {{"a.ttf", "./a.ttf", "./b.ttf", "./subdir", "X", "/r"}, true},
+      {{"a.ttf", "subdir/c.ttf", "./subdir/d.ttf", "/r"}, true},  // one directory, written twice
       {{"a.ttf", "b.ttf", "Park", "/r"}, false},    // a family name
       {{"a.ttf", "c.ttf", "a.ttf", "/r"}, false},   // a new output
       {{"a.ttf", "*", "b.ttf", "/r"}, false},       // the star itself, quoted
-      {{"a.ttf", "b.ttf", "./a.ttf", "/r"}, false}, // a path, not a name the star gives
+      // No one star gives both: a bare word beside a path, entries of two directories.
+      {{"a.ttf", "b.ttf", "./a.ttf", "/r"}, false},
+      {{"a.ttf", "./b.ttf", "a.ttf", "/r"}, false},
+      {{"a.ttf", "subdir/c.ttf", "a.ttf", "/r"}, false},
+      {{"a.ttf", "subdir/c.ttf", "./b.ttf", "/r"}, false},
+      {{"a.ttf", "subdir/c.ttf", "subdir/e.ttf", "/r"}, false},  // no such entry
   };
   ASSERT_EQ(symlink("nowhere", "dangling"), 0);  // listed by the star too
+  Write("subdir/c.ttf", "font");
+  Write("subdir/d.ttf", "font");
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     EXPECT_EQ(Run(c.args), c.refused ? 1 : 0);
     if (c.refused) {
       EXPECT_EQ(Row(5),
-                "The output and the first word of the family name both name files here, as");
-      EXPECT_EQ(Row(6), "when the shell expands an unquoted *.  Quote the star: '*'.");
+                "The output and the first word of the family name both name files in one");
+      EXPECT_EQ(Row(6),
+                "directory, as when the shell expands an unquoted *.  Quote the star: '*'.");
     } else {
       EXPECT_EQ(Row(5), "");
     }
@@ -302,7 +314,7 @@ TEST_F(CommandLine, OversizedArgumentsAreCutNotOverflowed) {
   const std::string longName(10000, 'x');
   EXPECT_EQ(Run({longName}), 1);
   EXPECT_EQ(Row(5) + Row(6) + Row(7) + Row(8),
-            ("Can't find file " + std::string(255, 'X')).substr(0, 255));
+            ("The file name is too long: " + std::string(255, 'X')).substr(0, 255));
 
   ASSERT_EQ(Run({"a.ttf", "c.ttf", longName}), 0);
   EXPECT_EQ(Shared.NewFamily, std::string(255, 'x'));

@@ -223,6 +223,43 @@ TEST_F(WholeFamily, FamilyAndFullNameWithoutTheOldFamilyGetWhatTheyGetWithout) {
   EXPECT_EQ(names[4], "Quince Light Italic");
 }
 
+// The family and full names hold 255 code units at most with /a as without
+// it, a surrogate pair kept whole or dropped.
+TEST_F(WholeFamily, FamilyAndFullNameAreCutAt255Characters) {
+  const std::string long255(255, 'L'), long250(250, 'L');
+  struct Case {
+    const char* name;
+    std::string family;
+    std::vector<NameRecord> extraNames;
+    std::vector<std::string> words;
+    std::string family1, full4;  // the Microsoft US English IDs 1 and 4, UTF-16BE
+  };
+  const std::vector<Case> cases = {
+      {"without /a", "Orchard", {}, {long255, "/r"}, Utf16Be(long255), Utf16Be(long255)},
+      {"with /a", "Orchard", {}, {long255, "/a", "/r"}, Utf16Be(long255), Utf16Be(long255)},
+      {"a family name longer than the typographic family", "Orchard Light",
+       {MsName(16, "Orchard")}, {long255, "/a", "/r"}, Utf16Be(long255), Utf16Be(long255)},
+      {"a pair across the cut is dropped", "Orchard", {MsName(4, "Orchard abc\xF0\x9F\x98\x80")},
+       {long250, "/a", "/r"}, Utf16Be(long250), Utf16Be(long250 + " abc")},
+      {"a pair just before the cut stays", "Orchard",
+       {MsName(4, "Orchard ab\xF0\x9F\x98\x80z")}, {long250, "/a", "/r"}, Utf16Be(long250),
+       Utf16Be(long250 + " ab\xF0\x9F\x98\x80")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fontgen::FontRecipe r;
+    r.family = c.family;
+    r.style = fontgen::Style::Bold;
+    r.extraNames = c.extraNames;
+    std::map<uint16_t, std::string> names;
+    for (const NameRecord& rec : Rename(fontgen::BuildFont(r), c.words)) {
+      if (rec.platform == 3 && rec.language == 0x0409) names[rec.nameId] = rec.bytes;
+    }
+    EXPECT_EQ(names[1], c.family1);
+    EXPECT_EQ(names[4], c.full4);
+  }
+}
+
 TEST_F(WholeFamily, RecordsLeftAreCountedByWhy) {
   fontgen::FontRecipe r;
   r.family = "Orchard";

@@ -1,11 +1,13 @@
 // The built program as a user meets it: exit codes, what reaches the screen,
 // the keyboard on a real terminal, and the terminal left as it was found.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,7 +145,7 @@ std::string LastCursorMoveBefore(const std::string& text, size_t end) {
 }
 
 // A working directory with an input, a real font, an existing output, a
-// directory and a FIFO.
+// directory of two files and a FIFO.
 class Workspace {
  public:
   Workspace() {
@@ -153,14 +155,20 @@ class Workspace {
     dir.Write("font.ttf", fontgen::BuildFont(recipe));
     dir.Write("out.ttf", "an earlier output");
     dir.MakeDirectory("Fonts.d");
+    dir.Write("Fonts.d/a.ttf", "a font in Fonts.d");
+    dir.Write("Fonts.d/b.ttf", "another font in Fonts.d");
     if (mkfifo(dir.File("pipe.ttf").c_str(), 0644) != 0) ADD_FAILURE() << "mkfifo";
   }
-  // Every entry with its bytes (the directory and the FIFO have none).
+  // Every entry with its bytes (the directory and the FIFO have none), and
+  // the directory's.
   std::vector<std::string> Contents() const {
     std::vector<std::string> all;
     for (const std::string& name : DirectoryEntries(dir.Path())) {
       const bool file = name != "pipe.ttf" && name != "Fonts.d";
       all.push_back(name + (file ? ": " + ReadFileBytes(dir.File(name)) : ""));
+    }
+    for (const std::string& name : DirectoryEntries(dir.File("Fonts.d"))) {
+      all.push_back("Fonts.d/" + name + ": " + ReadFileBytes(dir.File("Fonts.d/" + name)));
     }
     return all;
   }
@@ -168,6 +176,9 @@ class Workspace {
 };
 
 // --- Batch runs: no controlling terminal, standard input from /dev/null ---
+
+// An argument that starts with this stands for the workspace's absolute path.
+const std::string kWorkspace = "@WORKSPACE";
 
 struct BatchCase {
   const char* name;
@@ -184,7 +195,11 @@ TEST_P(BatchRun, WritesBannerAndOutcomePlainlyToStandardError) {
   const BatchCase& c = GetParam();
   Workspace ws;
   const std::vector<std::string> before = ws.Contents();
-  const BatchResult r = RunWithoutTerminal(c.args, ws.dir.Path());
+  std::vector<std::string> args = c.args;
+  for (std::string& arg : args) {
+    if (arg.rfind(kWorkspace, 0) == 0) arg.replace(0, kWorkspace.size(), ws.dir.Path());
+  }
+  const BatchResult r = RunWithoutTerminal(args, ws.dir.Path());
   EXPECT_EQ(ws.Contents(), before) << "no file written, none changed";
   EXPECT_EQ(r.status, Exited(c.code)) << Describe(r.status);
   std::string rest;
@@ -199,8 +214,13 @@ const std::string kEditorNeedsATerminal =
     "The name editor needs a terminal.\r\n"
     "Give the new family name as an argument to rename the font without one.\r\n";
 const std::string kQuoteTheStar =
-    "The output and the first word of the family name both name files here, as\r\n"
-    "when the shell expands an unquoted *.  Quote the star: '*'.\r\n";
+    "The output and the first word of the family name both name files in one\r\n"
+    "directory, as when the shell expands an unquoted *.  Quote the star: '*'.\r\n";
+// A name of 300 characters, and how the message shows it: in capitals, within
+// the 255 characters of a message.
+const std::string kOverlongName(300, 'x');
+const std::string kNameTooLong =
+    ("The file name is too long: " + std::string(255, 'X') + ".").substr(0, 255) + "\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, BatchRun,
@@ -244,8 +264,88 @@ INSTANTIATE_TEST_SUITE_P(
                    "Avenue", "/r"},
                   1, kQuoteTheStar},
         BatchCase{"ExpandedStarForTheEditor", {"font.ttf", "font.ttf", "in.ttf", "out.ttf"}, 1,
-                  kQuoteTheStar}),
+                  kQuoteTheStar},
+        // A real font renamed over another file but for the refusal:
+        // "glyphtag font.ttf Fonts.d/* Park /r", "./*.ttf" and "$PWD/Fonts.d/*".
+        BatchCase{"ExpandedStarInADirectory",
+                  {"font.ttf", "Fonts.d/a.ttf", "Fonts.d/b.ttf", "Park", "/r"}, 1, kQuoteTheStar},
+        BatchCase{"ExpandedDotStar",
+                  {"font.ttf", "./font.ttf", "./in.ttf", "./out.ttf", "./pipe.ttf", "Park", "/r"},
+                  1, kQuoteTheStar},
+        BatchCase{"ExpandedStarInAnAbsoluteDirectory",
+                  {"font.ttf", kWorkspace + "/Fonts.d/a.ttf", kWorkspace + "/Fonts.d/b.ttf", "Park",
+                   "/r"},
+                  1, kQuoteTheStar},
+        // A family word that is also a file here, the output in another directory.
+        BatchCase{"FamilyWordOfAFileHereOutputElsewhere",
+                  {"in.ttf", "Fonts.d/a.ttf", "font.ttf", "/r"}, 1, kNotAFont},
+        // The system's ENAMETOOLONG: no file can have that name.
+        BatchCase{"InputNameTooLong", {kOverlongName}, 1, kNameTooLong}),
     CaseName());
+
+// A chain of directories whose whole path is longer than the system takes
+// (4,096 bytes): made, and removed, one directory at a time, as no path
+// reaches its end.
+class DeepDirectory {
+ public:
+  DeepDirectory(const std::string& top, const std::string& part) : part_(part) {
+    levels_.push_back(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (levels_.back() >= 0 && path_.size() <= 4096) {
+      if (mkdirat(levels_.back(), part.c_str(), 0755) != 0) break;
+      levels_.push_back(openat(levels_.back(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      path_ += part + "/";
+    }
+  }
+  ~DeepDirectory() {
+    unlinkat(levels_.back(), file_.c_str(), 0);
+    for (size_t k = levels_.size() - 1; k > 0; --k) {
+      close(levels_[k]);
+      unlinkat(levels_[k - 1], part_.c_str(), AT_REMOVEDIR);
+    }
+    close(levels_[0]);
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+  // The path of a new file of these bytes at the bottom, relative to the top;
+  // empty when it cannot be made.
+  std::string Write(const std::string& name, const std::string& bytes) {
+    if (levels_.back() < 0 || path_.size() <= 4096) return "";
+    const int fd =
+        openat(levels_.back(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return "";
+    file_ = name;
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const bool written = n == static_cast<ssize_t>(bytes.size());
+    return close(fd) == 0 && written ? path_ + name : "";
+  }
+
+ private:
+  std::string part_;
+  std::string path_;
+  std::string file_;
+  std::vector<int> levels_;  // the top, then each directory below it
+};
+
+// The system refuses such a path with ENAMETOOLONG whether the file is there or not.
+TEST(BatchInput, AnExistingFileAtAPathTooLongIsSaidToHaveANameTooLong) {
+  TempDir dir;
+  const std::string part(200, 'd');
+  DeepDirectory deep(dir.Path(), part);
+  fontgen::FontRecipe recipe;
+  recipe.family = "Orchard";
+  const std::string path = deep.Write("in.ttf", fontgen::BuildFont(recipe));
+  ASSERT_GT(path.size(), 4096u);
+
+  const BatchResult r = RunWithoutTerminal({path, "out.ttf", "Park", "/r"}, dir.Path());
+  EXPECT_EQ(r.status, Exited(1)) << Describe(r.status);
+  std::string rest;
+  ASSERT_TRUE(StartsWithBanner(r.err, &rest));
+  std::string shown = path.substr(0, 255);
+  for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(rest, ("The file name is too long: " + shown + ".").substr(0, 255) + "\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{part}) << "nothing written";
+}
 
 struct HelpCase {
   const char* name;

@@ -86,10 +86,21 @@ std::string ProgramFilePath() {
                                                        : std::string();
 }
 
-bool IsEntryHere(const std::string& name) {
+bool IsNameTooLong(const std::string& path) {
   struct stat st;
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         lstat(name.c_str(), &st) == 0;
+  return stat(path.c_str(), &st) != 0 && errno == ENAMETOOLONG;
+}
+
+bool IsDirectoryEntry(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);  // all of it without a "/"
+  struct stat st;
+  return !name.empty() && name != "." && name != ".." && lstat(path.c_str(), &st) == 0;
+}
+
+bool IsSameDirectory(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 namespace {

@@ -13,9 +13,15 @@ bool FileExists(const std::string& path);
 // True when the path names a regular file (links followed): a FIFO, socket or
 // device is no font file, and a FIFO would wait for a writer.
 bool IsRegularFile(const std::string& path);
-// True when the current directory holds an entry of this name (of any kind,
-// a dangling link too), as the shell's "*" would list it.
-bool IsEntryHere(const std::string& name);
+// True when the system refuses the path as too long (ENAMETOOLONG): longer
+// than PATH_MAX, or with a part longer than NAME_MAX.
+bool IsNameTooLong(const std::string& path);
+// True when the path names an entry of a directory (of any kind, a dangling
+// link too), as the shell's "*" or "sub/*" would list it: its last part is a
+// name, not "." or "..", nor empty.
+bool IsDirectoryEntry(const std::string& path);
+// True when both paths name the same directory (links followed).
+bool IsSameDirectory(const std::string& a, const std::string& b);
 
 // The running program's own file, as the kernel knows it; empty if unknown.
 std::string ProgramFilePath();

@@ -105,13 +105,32 @@ bool IsBlank(const std::string& arg) {
   return std::all_of(arg.begin(), arg.end(), [](char c) { return static_cast<uint8_t>(c) <= 0x20; });
 }
 
-// The mark of an unquoted "*" that the shell replaced by the directory's
-// names: the output and the family name's first word both name entries here.
+// The directory part of a path as typed, up to its last "/"; empty for a name
+// in the current directory.
+std::string DirectoryPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The mark of an unquoted "*" (or "sub/*", "./*") that the shell replaced by
+// a directory's names: the output and the family name's first word both name
+// entries of one directory. The star repeats its directory part as typed; two
+// parts typed differently count when they name one directory, but a bare word
+// (a family word that may be a file here, too) only beside a bare output.
 void RefuseExpandedStar(const std::vector<std::string>& args) {
-  if (args[1] == "*" || !IsEntryHere(args[1]) || !IsEntryHere(args[2])) return;
+  const std::string& output = args[1];
+  const std::string& word = args[2];
+  if (output == "*" || !IsDirectoryEntry(output) || !IsDirectoryEntry(word)) return;
+  const std::string outputDirectory = DirectoryPart(output);
+  const std::string wordDirectory = DirectoryPart(word);
+  if (outputDirectory != wordDirectory &&
+      (outputDirectory.empty() || wordDirectory.empty() ||
+       !IsSameDirectory(outputDirectory, wordDirectory))) {
+    return;
+  }
   WriteLine(Channel::ScreenOut,
-            "The output and the first word of the family name both name files here, as");
-  ErrorExit("when the shell expands an unquoted *.  Quote the star: '*'.");
+            "The output and the first word of the family name both name files in one");
+  ErrorExit("directory, as when the shell expands an unquoted *.  Quote the star: '*'.");
 }
 
 void AskReuseQuestion() {
@@ -186,6 +205,11 @@ void ParseArguments() {
   Shared.InFilePath = args[0];
   Shared.InFileName = ShownFileName(args[0]);
   if (!FileExists(Shared.InFilePath)) {
+    // The name goes last: a message is cut at 255 characters, and the name
+    // shown may take all of them.
+    if (IsNameTooLong(Shared.InFilePath)) {
+      ErrorExit("The file name is too long: " + Shared.InFileName + ".");
+    }
     ErrorExit("Can't find file " + Shared.InFileName + ".");
   }
   if (!IsRegularFile(Shared.InFilePath)) RefuseIrregularInput();

@@ -298,9 +298,10 @@ void RenameFamilyRecords() {
     const FamilyRenaming result = RenameFamilyIn(key, bytes, oldFamily, newFamily);
     if (selected) {
       // Without the old family in it, a selected name gets what a run
-      // without "/a" gives it.
+      // without "/a" gives it; with it, the rule's result within the same
+      // 255 characters.
       if (Shared.RenameAll && result.fate == FamilyFate::Renamed) {
-        Font.NewStrings[static_cast<uint16_t>(i)] = result.bytes;
+        Font.NewStrings[static_cast<uint16_t>(i)] = WithinNameLimit(result.bytes);
       }
       continue;
     }

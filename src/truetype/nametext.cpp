@@ -75,11 +75,14 @@ std::string DeriveEncodedFullName(const std::string& family, const std::string& 
   if (styleUnits != EncodeName("Regular") && styleUnits != EncodeName("Normal")) {
     full += EncodeName(" ") + styleUnits;
   }
+  return WithinNameLimit(full);
+}
+
+std::string WithinNameLimit(const std::string& encoded) {
   // At most 255 code units, as the shown name; a pair is kept whole or dropped.
-  size_t units = std::min(full.size() / 2, kShortStringMax);
-  if (units < full.size() / 2 && IsHighSurrogate(full, units - 1)) --units;
-  full.resize(2 * units);
-  return full;
+  size_t units = std::min(encoded.size() / 2, kShortStringMax);
+  if (units < encoded.size() / 2 && IsHighSurrogate(encoded, units - 1)) --units;
+  return encoded.substr(0, 2 * units);
 }
 
 void ObtainNewNames() {

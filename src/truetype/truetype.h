@@ -94,6 +94,9 @@ std::string EncodeName(const ShortString& text);
 // the style "Regular" or "Normal", else family, space and style; at most 255
 // code units, a surrogate pair never split.
 std::string DeriveEncodedFullName(const std::string& family, const std::string& style);
+// A name as it goes into the font (UTF-16BE) cut to the 255 code units of a
+// shown name, a surrogate pair kept whole or dropped.
+std::string WithinNameLimit(const std::string& encoded);
 // Reads Font.StorageStart and the three records, Shared.ChangeRequested,
 // Interactive, NewFamily, OutFilePath (its directory is tried before the editor);
 // sets Shared.NewFamily (editor), NewStyle, NewFull and their origins, and
