@@ -108,19 +108,20 @@ TEST_F(Rebuild, AnEmptyEntryIsNeverTheNextTable) {
   // empty table "zero", at the end of the file unless it points elsewhere.
   constexpr size_t kCmap = 5, kName = 6, kLoca = 7, kGlyf = 8, kZero = 10;
   enum class Goes { Stays, ToTheTail, WithTheTail };
+  using Into = std::pair<size_t, uint32_t>;  // a table, bytes into it
   struct Case {
     const char* name;
-    std::optional<std::pair<size_t, uint32_t>> into;  // table, bytes into it
+    std::optional<Into> into;
     Goes goes;
   };
   const std::vector<Case> cases = {
-      {"inside the naming table", std::pair<size_t, uint32_t>{kName, 100}, Goes::ToTheTail},
-      {"inside the naming table, off the grid", std::pair<size_t, uint32_t>{kName, 101}, Goes::ToTheTail},
-      {"in the naming table's last bytes", std::pair<size_t, uint32_t>{kName, 0xFFFF}, Goes::ToTheTail},
-      {"at the naming table's offset", std::pair<size_t, uint32_t>{kName, 0}, Goes::Stays},
-      {"at the next table", std::pair<size_t, uint32_t>{kLoca, 0}, Goes::WithTheTail},
-      {"inside a later table", std::pair<size_t, uint32_t>{kGlyf, 8}, Goes::WithTheTail},
-      {"inside a table before the naming table", std::pair<size_t, uint32_t>{kCmap, 4}, Goes::Stays},
+      {"inside the naming table", Into{kName, 100}, Goes::ToTheTail},
+      {"inside the naming table, off the grid", Into{kName, 101}, Goes::ToTheTail},
+      {"in the naming table's last bytes", Into{kName, 0xFFFF}, Goes::ToTheTail},
+      {"at the naming table's offset", Into{kName, 0}, Goes::Stays},
+      {"at the next table", Into{kLoca, 0}, Goes::WithTheTail},
+      {"inside a later table", Into{kGlyf, 8}, Goes::WithTheTail},
+      {"inside a table before the naming table", Into{kCmap, 4}, Goes::Stays},
       {"at the end of the file", std::nullopt, Goes::WithTheTail},
   };
   for (const auto& [family, grows] : std::vector<std::pair<std::string, bool>>{
@@ -138,7 +139,8 @@ TEST_F(Rebuild, AnEmptyEntryIsNeverTheNextTable) {
         if (c.into->first == kName && c.into->second == 0xFFFF) {
           // The last byte of the naming table, or of its padding.
           const std::string plain = fontgen::BuildFont(r);
-          r.assemble.offsetInto[kZero].second = Padded(Entry(fontgen::ReadDirectory(plain), "name").length) - 1;
+          const DirectoryEntry name = Entry(fontgen::ReadDirectory(plain), "name");
+          r.assemble.offsetInto[kZero].second = Padded(name.length) - 1;
         }
       }
       const std::string font = fontgen::BuildFont(r);
@@ -157,7 +159,8 @@ TEST_F(Rebuild, AnEmptyEntryIsNeverTheNextTable) {
       EXPECT_EQ(newName.length > oldName.length, grows);
       // Every table after the naming table moves by the change of its padded
       // length, and the file by as much: no byte of the old table is kept.
-      const int delta = static_cast<int>(Padded(newName.length)) - static_cast<int>(Padded(oldName.length));
+      const int delta =
+          static_cast<int>(Padded(newName.length)) - static_cast<int>(Padded(oldName.length));
       EXPECT_EQ(static_cast<int>(out.size()) - static_cast<int>(font.size()), delta);
       const uint32_t tailStart = newName.offset + Padded(newName.length);
       for (size_t i = 0; i < a.size(); ++i) {

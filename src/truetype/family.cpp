@@ -125,7 +125,9 @@ bool UnderTheRule(uint16_t nameId) {
 // marks), the ideographic space U+3000 and U+FEFF. A simple rule: a family
 // name is never all symbols, so a rare symbol taken for a letter does no harm.
 bool MayBeLetterOrDigit(char16_t c) {
-  if (c < 0x80) return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  if (c < 0x80) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  }
   if (c <= 0xBF) return c == 0xAA || c == 0xB5 || c == 0xBA;
   if (c == 0xD7 || c == 0xF7) return false;
   if (c >= 0x2000 && c <= 0x206F) return false;

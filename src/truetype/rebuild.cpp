@@ -172,7 +172,8 @@ void RebuildStorage() {
 
 void RelocateTables() {
   // Where the tail starts now: right after the padded naming table.
-  const int32_t tailStart = Font.NameOffset + static_cast<int32_t>(Font.NewNameLength) + Font.Padding;
+  const int32_t tailStart =
+      Font.NameOffset + static_cast<int32_t>(Font.NewNameLength) + Font.Padding;
   const int32_t delta = tailStart - Font.NextTableOffset;
   WriteU32(EntryAt(Font.NameEntryIndex) + kEntryLength, Font.NewNameLength);
   for (int i = 0; i < Font.NumTables; ++i) {

@@ -125,10 +125,12 @@ struct FamilyRenaming {
 // not counts as absent, as an empty one does.
 bool NamesAFamily(const std::u16string& family);
 // The line of a "/a" run whose font names no old family.
-constexpr char kNoOldFamilyLine[] = "The old family has no letter or digit: /a changed only the three names.";
-// The family rule for one record (an old family that names none holds in none): in IDs 1, 4, 16, 18 and 21 every occurrence
+constexpr char kNoOldFamilyLine[] =
+    "The old family has no letter or digit: /a changed only the three names.";
+// The family rule for one record: in IDs 1, 4, 16, 18 and 21 every occurrence
 // of the old family becomes the new one; in IDs 3 and 6 also its form without
-// spaces; ID 6 keeps to PostScript-name characters and 63 of them.
+// spaces; ID 6 keeps to PostScript-name characters and 63 of them. An old
+// family that names none (NamesAFamily) is in no record.
 FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
                               const std::u16string& oldFamily, const std::u16string& newFamily);
 // Mac Roman text (the Macintosh platform's encoding 0) and back; false when
