@@ -120,10 +120,11 @@ bool UnderTheRule(uint16_t nameId) {
 
 // Whether a code unit may be a letter or a digit: an ASCII letter or digit,
 // or any code unit past ASCII but the blanks, signs and punctuation of
-// Latin-1 (U+0080 to U+00BF, but for the letters ª, µ and º; × and ÷), of
-// the General Punctuation block (U+2000 to U+206F: spaces, dashes, quotation
-// marks), the ideographic space U+3000 and U+FEFF. A simple rule: a family
-// name is never all symbols, so a rare symbol taken for a letter does no harm.
+// Latin-1 (U+0080 to U+00BF, but for the letters U+00AA, U+00B5 and U+00BA;
+// the signs U+00D7 and U+00F7), of the General Punctuation block (U+2000 to
+// U+206F: spaces, dashes, quotation marks), the ideographic space U+3000 and
+// U+FEFF. A simple rule: a family name is never all symbols, so a rare symbol
+// taken for a letter does no harm.
 bool MayBeLetterOrDigit(char16_t c) {
   if (c < 0x80) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
