@@ -123,8 +123,8 @@ bool UnderTheRule(uint16_t nameId) {
 // Latin-1 (U+0080 to U+00BF, but for the letters U+00AA, U+00B5 and U+00BA;
 // the signs U+00D7 and U+00F7), of the General Punctuation block (U+2000 to
 // U+206F: spaces, dashes, quotation marks), the ideographic space U+3000 and
-// U+FEFF. A simple rule: a family name is never all symbols, so a rare symbol
-// taken for a letter does no harm.
+// U+FEFF. A simple rule without Unicode's tables: past those, a family of
+// symbols alone (a star, an arrow) is taken for a name, and is rare.
 bool MayBeLetterOrDigit(char16_t c) {
   if (c < 0x80) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
