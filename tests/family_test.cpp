@@ -65,6 +65,23 @@ TEST(FamilyRule, RecordByRecord) {
       {"a new family holding the old one is not replaced again", WithId(kMs, 4),
        Utf16Be("Sans Sans"), u"Sans", u"Sans Pro", FamilyFate::Renamed, Utf16Be("Sans Pro Sans Pro")},
       {"empty old family", WithId(kMs, 1), Utf16Be("Sans"), u"", eco, FamilyFate::Clear, ""},
+      // An old family without a letter or a digit names none, as an empty one.
+      {"old family of a space", WithId(kMs, 4), Utf16Be("Liberation Sans Bold"), u" ", eco,
+       FamilyFate::Clear, ""},
+      {"old family of a hyphen", WithId(kMs, 6), Utf16Be("LiberationSans-Bold"), u"-", eco,
+       FamilyFate::Clear, ""},
+      {"old family of spaces and punctuation", WithId(kMac, 1), "Sans - Serif", u" - ", eco,
+       FamilyFate::Clear, ""},
+      {"old family of a no-break space, a dash and a mid dot", WithId(kMs, 1),
+       Utf16Be(u"A\u00a0\u2013\u00b7B"), u"\u00a0\u2013\u00b7", eco, FamilyFate::Clear, ""},
+      {"old family of an ideographic space in a record of another encoding", {3, 2, 0x0411, 4},
+       Utf16Be(u"\u3000"), u"\u3000", eco, FamilyFate::Clear, ""},
+      {"a digit names a family", WithId(kMs, 4), Utf16Be("7 Bold"), u"7", eco, FamilyFate::Renamed,
+       Utf16Be("Eco Fam Bold")},
+      {"a letter past ASCII names a family", WithId(kMs, 4), Utf16Be(u"\u03a9 Bold"), u"\u03a9", eco,
+       FamilyFate::Renamed, Utf16Be("Eco Fam Bold")},
+      {"a feminine ordinal names a family", WithId(kMs, 1), Utf16Be(u"\u00aa"), u"\u00aa", eco,
+       FamilyFate::Renamed, Utf16Be("Eco Fam")},
       {"a style holding the family", WithId(kMs, 2), Utf16Be("DejaVu Serif Bold"), dv, eco,
        FamilyFate::KeptById, ""},
       {"typographic subfamily", WithId(kMs, 17), Utf16Be("DejaVu Serif Bold"), dv, eco,
@@ -105,6 +122,33 @@ TEST(FamilyRule, RecordByRecord) {
     if (c.fate == FamilyFate::Renamed) {
       EXPECT_EQ(got.bytes, c.want);
     }
+  }
+}
+
+TEST(FamilyRule, AFamilyNeedsALetterOrADigit) {
+  struct Case {
+    const char* name;
+    std::u16string family;
+    bool names;
+  };
+  const std::vector<Case> cases = {
+      {"empty", u"", false},
+      {"a space", u" ", false},
+      {"ASCII punctuation and controls", u"-_.,;:!?'\"()[]{}<>/\\|@#$%^&*+=~`\t\x01", false},
+      {"Latin-1 signs", u"\u00a0\u00a1\u00a9\u00ae\u00b0\u00b7\u00bf\u00d7\u00f7", false},
+      {"General Punctuation", u"\u2000\u2013\u2014\u2019\u201c\u2026\u206f", false},
+      {"ideographic space and byte order mark", u"\u3000\ufeff", false},
+      {"a letter among blanks", u"  x  ", true},
+      {"a digit", u"0", true},
+      {"Latin-1 letters", u"\u00c0", true},
+      {"the letters of the Latin-1 signs", u"\u00b5", true},
+      {"Greek", u"\u03b1", true},
+      {"CJK", u"\u6587", true},
+      {"a letter past the basic plane", u"\U0001d400", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NamesAFamily(c.family), c.names);
   }
 }
 
@@ -300,6 +344,80 @@ TEST_F(WholeFamily, APostScriptNameWithoutAnyAllowedCharacterIsLeft) {
     } else if (rec.nameId == 6) {
       EXPECT_EQ(Text(rec), "Orchard-Regular");
     }
+  }
+}
+
+// Liberation Sans Bold in small, with a typographic family (ID 16) of blanks
+// or punctuation on the Microsoft and Macintosh platforms.
+std::string TypographicFamilyOf(const std::string& typographic, const std::string& family = "Libra Sans") {
+  fontgen::FontRecipe r;
+  r.family = family;
+  r.style = fontgen::Style::Bold;
+  r.standardNames = true;  // Mac and Microsoft 0 to 6: 6 is LibraSans-Bold
+  r.extraNames = {MsName(16, typographic), MacName(16, typographic), MsName(17, "Bold")};
+  return fontgen::BuildFont(r);
+}
+
+TEST_F(WholeFamily, ATypographicFamilyOfBlanksOrPunctuationGivesWayToTheFamilyName) {
+  for (const char* typographic : {" ", "-", "  ", " - ", "\xC2\xA0"}) {
+    SCOPED_TRACE(typographic);
+    const std::string font = TypographicFamilyOf(typographic);
+    const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(font, "name"));
+    const std::vector<NameRecord> after = Rename(font, {"Eco", "/a", "/r"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{});  // nothing left
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      const NameRecord& r = after[i];
+      SCOPED_TRACE(std::to_string(r.platform) + " " + std::to_string(r.nameId));
+      const std::string text = Text(r);
+      switch (r.nameId) {
+        case 1: EXPECT_EQ(text, "Eco"); break;
+        case 3: EXPECT_EQ(text, "1.000;NONE;Eco-Bold"); break;
+        case 4: EXPECT_EQ(text, "Eco Bold"); break;
+        case 6: EXPECT_EQ(text, "Eco-Bold"); break;
+        default: EXPECT_EQ(r.bytes, before[i].bytes);  // ID 16 too: it holds no "Libra Sans"
+      }
+    }
+    // Without "/a": the note counts what holds the family name.
+    Rename(font, {"Eco", "/r"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "6 name records not changed still hold the old family; /a renames them too."});
+  }
+}
+
+TEST_F(WholeFamily, WithoutAFamilyThatNamesOneOnlyTheThreeNamesChangeAndTheLineSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string font;
+    std::string full;  // what the run without "/a" gives
+  };
+  fontgen::FontRecipe oneByte;
+  oneByte.extraNames = {{3, 1, 0x0409, 1, std::string("x")}};  // decodes to the empty name
+  const std::vector<Case> cases = {
+      {"both blank", TypographicFamilyOf(" ", " "), "Eco Bold"},
+      {"punctuation and a blank", TypographicFamilyOf("-", " - "), "Eco Bold"},
+      {"an empty family name", fontgen::BuildFont(oneByte), "Eco"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(c.font, "name"));
+    const std::vector<NameRecord> after = Rename(c.font, {"Eco", "/a", "/r"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{kNoOldFamilyLine});
+    EXPECT_EQ(Font.NewStrings.size(), 3u);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      const NameRecord& r = after[i];
+      SCOPED_TRACE(std::to_string(r.platform) + " " + std::to_string(r.nameId));
+      const bool selected = r.platform == 3 && r.language == 0x0409 && (r.nameId == 1 || r.nameId == 4);
+      if (selected) {
+        EXPECT_EQ(Text(r), r.nameId == 1 ? "Eco" : c.full);
+      } else {
+        EXPECT_EQ(r.bytes, before[i].bytes);
+      }
+    }
+    // Without "/a" there is nothing to note.
+    Rename(c.font, {"Eco", "/r"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
   }
 }
 

@@ -81,12 +81,30 @@ def utf16_text(data):
     return data[:len(data) & ~1].decode("utf-16-be", errors="surrogatepass")
 
 
+def may_be_letter_or_digit(c):
+    """An ASCII letter or digit, or any character past ASCII but the blanks,
+    signs and punctuation of Latin-1 and General Punctuation, U+3000, U+FEFF."""
+    u = ord(c)
+    if u < 0x80:
+        return c.isascii() and c.isalnum()
+    if u <= 0xBF:
+        return u in (0xAA, 0xB5, 0xBA)
+    return u not in (0xD7, 0xF7, 0x3000, 0xFEFF) and not 0x2000 <= u <= 0x206F
+
+
+def family_in(data):
+    """A record's first 255 code units when they name a family (a letter or a
+    digit among them), else ""."""
+    family = utf16_text(data)[:255]
+    return family if any(may_be_letter_or_digit(c) for c in family) else ""
+
+
 def old_family(names, chosen):
     family = ""
     for r in names:
-        if r.platformID == 3 and r.langID == 0x0409 and r.nameID == 16 and len(r.string) >= 2:
-            family = utf16_text(r.string)
-    return (family or utf16_text(names[chosen[1]].string))[:255]
+        if r.platformID == 3 and r.langID == 0x0409 and r.nameID == 16 and family_in(r.string):
+            family = family_in(r.string)
+    return family or family_in(names[chosen[1]].string)
 
 
 def replace_all(text, pairs):
@@ -105,6 +123,8 @@ def replace_all(text, pairs):
 
 def family_rule(record, old, new):
     """(fate, new bytes) of one record: clear, renamed, id, encoding, characters, postscript."""
+    if not old:
+        return "clear", None
     nid = record.nameID
     joined = old.replace(" ", "") if nid in (3, 6) else ""
     codec = text_codec(record)
@@ -421,6 +441,64 @@ def check_characters():
     return 0
 
 
+NO_OLD_FAMILY = "The old family has no letter or digit: /a changed only the three names."
+
+
+def check_blank_family():
+    """Liberation Sans Bold with a typographic family (ID 16) of a blank or a
+    hyphen, set by fontTools, renamed "Eco /a": the old family is the family
+    name, and fontTools reads IDs 1, 4 and 6 back right on both platforms.
+    With a family name (ID 1) of punctuation too, /a changes the three names
+    only and says why."""
+    source = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"
+    want = {1: "Eco", 4: "Eco Bold", 6: "Eco-Bold"}
+    failed = 0
+    with tempfile.TemporaryDirectory() as work:
+        cases = [(typo, None) for typo in (" ", "-")] + [(" ", "-"), ("-", " - ")]
+        for typo, family in cases:
+            label = "ID 16 %r%s" % (typo, "" if family is None else ", ID 1 %r" % family)
+            font = TTFont(source)
+            for platform, encoding, language in ((3, 1, 0x0409), (1, 0, 0)):
+                font["name"].setName(typo, 16, platform, encoding, language)
+                if family is not None:
+                    font["name"].setName(family, 1, platform, encoding, language)
+            named, out = os.path.join(work, "named.ttf"), os.path.join(work, "out.ttf")
+            font.save(named)
+            before = TTFont(named)["name"]
+            done = run([named, out, "Eco", "/a", "/r"], work)
+            lines = screen_lines(done.stderr)
+            if done.returncode != 0:
+                print("FAIL blank family, %s: exit %d, %r" % (label, done.returncode, lines))
+                failed += 1
+                continue
+            problems = []
+            read_back(TTFont(named, lazy=True), out, problems)
+            after = TTFont(out)["name"]
+            if family is None:
+                if lines:
+                    problems.append("the screen says %r" % lines)
+                for r in after.names:
+                    if r.nameID in want and r.platformID in (1, 3) and r.toUnicode() != want[r.nameID]:
+                        problems.append("name %d of platform %d is %r" % (r.nameID, r.platformID, r.toUnicode()))
+                    if r.nameID == 16 and r.toUnicode() != typo:
+                        problems.append("ID 16 of platform %d is %r" % (r.platformID, r.toUnicode()))
+            else:
+                if lines != [NO_OLD_FAMILY]:
+                    problems.append("the screen says %r" % lines)
+                for old, new in zip(before.names, after.names):
+                    selected = new.platformID == 3 and new.langID == 0x0409 and new.nameID in (1, 4)
+                    if selected and new.toUnicode() != want[new.nameID]:
+                        problems.append("name %d is %r" % (new.nameID, new.toUnicode()))
+                    if not selected and new.string != old.string:
+                        problems.append("record %d %d changed to %r" % (new.platformID, new.nameID, new.string))
+            if problems:
+                failed += 1
+                print("FAIL blank family, %s:" % label)
+                for p in problems[:10]:
+                    print("     %s" % p)
+    return failed
+
+
 def main():
     files = font_files()
     if len(files) < 250:
@@ -437,7 +515,8 @@ def main():
     print("%d fonts checked, %d failed" % (len(files), failed))
     named = check_named()
     characters = check_characters()
-    return 1 if failed or named or characters else 0
+    blank = check_blank_family()
+    return 1 if failed or named or characters or blank else 0
 
 
 if __name__ == "__main__":

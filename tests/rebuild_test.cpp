@@ -1,5 +1,7 @@
 // The rebuilt naming table, the tables moved after it, and the checksums.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "font_fixture.h"
@@ -46,7 +48,11 @@ class Rebuild : public FontRun {
     const std::string out = Read("out.ttf");
     EXPECT_EQ(RenamedFontProblem(font, out, ThisRunsNames()), "");
     for (const DirectoryEntry& e : fontgen::ReadDirectory(out)) {
-      EXPECT_EQ(e.offset % 4, 0u) << e.tag << " off the grid";
+      // An entry of no bytes may stay off the grid where it moves with the tail.
+      if (e.length > 0) {
+        EXPECT_EQ(e.offset % 4, 0u) << e.tag << " off the grid";
+      }
+      EXPECT_LE(e.offset, out.size()) << e.tag << " past the end";
     }
     EXPECT_EQ(OtherFiles({"in.ttf", "out.ttf"}), std::vector<std::string>{});
     return out;
@@ -92,6 +98,88 @@ TEST_F(Rebuild, TablesAfterTheNamingTableMoveByThePaddedChange) {
       EXPECT_EQ(static_cast<int>(b[i].offset) - static_cast<int>(a[i].offset), moved) << a[i].tag;
     }
     EXPECT_EQ(static_cast<int>(out.size()) - static_cast<int>(font.size()), delta);
+  }
+}
+
+// An entry of length 0 has no bytes to move, wherever it points: it is never
+// the table after the naming table, and the tail moves as without it.
+TEST_F(Rebuild, AnEmptyEntryIsNeverTheNextTable) {
+  // File order: head hhea maxp OS/2 hmtx cmap name loca glyf post, then the
+  // empty table "zero", at the end of the file unless it points elsewhere.
+  constexpr size_t kCmap = 5, kName = 6, kLoca = 7, kGlyf = 8, kZero = 10;
+  enum class Goes { Stays, ToTheTail, WithTheTail };
+  using Into = std::pair<size_t, uint32_t>;  // a table, bytes into it
+  struct Case {
+    const char* name;
+    std::optional<Into> into;
+    Goes goes;
+  };
+  const std::vector<Case> cases = {
+      {"inside the naming table", Into{kName, 100}, Goes::ToTheTail},
+      {"inside the naming table, off the grid", Into{kName, 101}, Goes::ToTheTail},
+      {"in the naming table's last bytes", Into{kName, 0xFFFF}, Goes::ToTheTail},
+      {"at the naming table's offset", Into{kName, 0}, Goes::Stays},
+      {"at the next table", Into{kLoca, 0}, Goes::WithTheTail},
+      {"inside a later table", Into{kGlyf, 8}, Goes::WithTheTail},
+      {"inside a table before the naming table", Into{kCmap, 4}, Goes::Stays},
+      {"at the end of the file", std::nullopt, Goes::WithTheTail},
+  };
+  for (const auto& [family, grows] : std::vector<std::pair<std::string, bool>>{
+           {"Orchardxxxx", true}, {"O", false}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(family + ", " + c.name);
+      fontgen::FontRecipe r;
+      r.family = "Orchard";
+      r.style = fontgen::Style::Bold;
+      r.standardNames = true;
+      r.namePlace = fontgen::NamePlace::Middle;
+      r.extraTables = {{"zero", ""}};
+      if (c.into) {
+        r.assemble.offsetInto[kZero] = *c.into;
+        if (c.into->first == kName && c.into->second == 0xFFFF) {
+          // The last byte of the naming table, or of its padding.
+          const std::string plain = fontgen::BuildFont(r);
+          const DirectoryEntry name = Entry(fontgen::ReadDirectory(plain), "name");
+          r.assemble.offsetInto[kZero].second = Padded(name.length) - 1;
+        }
+      }
+      const std::string font = fontgen::BuildFont(r);
+      const std::vector<DirectoryEntry> a = fontgen::ReadDirectory(font);
+      const DirectoryEntry oldName = Entry(a, "name");
+      const DirectoryEntry oldZero = Entry(a, "zero");
+      ASSERT_EQ(oldZero.length, 0u);
+      if (c.into && c.into->first == kName && c.into->second > 0) {
+        ASSERT_GT(oldZero.offset, oldName.offset);
+        ASSERT_LT(oldZero.offset, oldName.offset + Padded(oldName.length));
+      }
+
+      const std::string out = Rename(font, {family});  // the checks of every rename
+      const std::vector<DirectoryEntry> b = fontgen::ReadDirectory(out);
+      const DirectoryEntry newName = Entry(b, "name");
+      EXPECT_EQ(newName.length > oldName.length, grows);
+      // Every table after the naming table moves by the change of its padded
+      // length, and the file by as much: no byte of the old table is kept.
+      const int delta =
+          static_cast<int>(Padded(newName.length)) - static_cast<int>(Padded(oldName.length));
+      EXPECT_EQ(static_cast<int>(out.size()) - static_cast<int>(font.size()), delta);
+      const uint32_t tailStart = newName.offset + Padded(newName.length);
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].tag == "zero") continue;
+        const int moved = a[i].offset > oldName.offset ? delta : 0;
+        EXPECT_EQ(static_cast<int>(b[i].offset) - static_cast<int>(a[i].offset), moved) << a[i].tag;
+      }
+      EXPECT_EQ(Entry(b, "loca").offset, tailStart);
+      const DirectoryEntry newZero = Entry(b, "zero");
+      EXPECT_EQ(newZero.length, 0u);
+      switch (c.goes) {
+        case Goes::Stays: EXPECT_EQ(newZero.offset, oldZero.offset); break;
+        case Goes::ToTheTail: EXPECT_EQ(newZero.offset, tailStart); break;
+        case Goes::WithTheTail:
+          EXPECT_EQ(static_cast<int>(newZero.offset) - static_cast<int>(oldZero.offset), delta);
+          break;
+      }
+      EXPECT_LE(newZero.offset, out.size());
+    }
   }
 }
 

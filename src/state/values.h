@@ -102,6 +102,8 @@ struct FontValues {
   // run, by why they were left; without "/a", how many "/a" would rename.
   FamilyLeftCounts FamilyLeft;
   int FamilyRenamable = 0;
+  // No old family: neither ID 16 nor ID 1 holds a letter or a digit.
+  bool FamilyUnnamed = false;
 
   // Set by the rebuild.
   std::vector<uint8_t> NewStorage;  // every record's string, then the padding

@@ -120,6 +120,23 @@ bool UnderTheRule(uint16_t nameId) {
          nameId == kNameIdCompatibleFull || nameId == kNameIdWwsFamily;
 }
 
+// Whether a code unit may be a letter or a digit: an ASCII letter or digit,
+// or any code unit past ASCII but the blanks, signs and punctuation of
+// Latin-1 (U+0080 to U+00BF, but for the letters U+00AA, U+00B5 and U+00BA;
+// the signs U+00D7 and U+00F7), of the General Punctuation block (U+2000 to
+// U+206F: spaces, dashes, quotation marks), the ideographic space U+3000 and
+// U+FEFF. A simple rule without Unicode's tables: past those, a family of
+// symbols alone (a star, an arrow) is taken for a name, and is rare.
+bool MayBeLetterOrDigit(char16_t c) {
+  if (c < 0x80) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  }
+  if (c <= 0xBF) return c == 0xAA || c == 0xB5 || c == 0xBA;
+  if (c == 0xD7 || c == 0xF7) return false;
+  if (c >= 0x2000 && c <= 0x206F) return false;
+  return c != 0x3000 && c != 0xFEFF;
+}
+
 bool Holds(const std::u16string& text, const std::u16string& part) {
   return !part.empty() && text.find(part) != std::u16string::npos;
 }
@@ -176,20 +193,27 @@ NameKey KeyOf(int i) {
           RecordField(i, kRecordLanguage), RecordField(i, kRecordNameId)};
 }
 
+// A record's first 255 characters, as the font stores them, when they name a
+// family; else empty.
+std::u16string FamilyIn(int i) {
+  const std::u16string family = Utf16Units(RecordBytes(i)).substr(0, kShortStringMax);
+  return NamesAFamily(family) ? family : std::u16string();
+}
+
 // The old family: the Microsoft US English typographic family name where the
-// font has one (the last, as for the three names), else the family name; its
-// first 255 characters, compared as the font stores them.
+// font has one that names a family (the last, as for the three names), else
+// the family name; empty when that does not name one either.
 std::u16string OldFamily() {
   std::u16string family;
   for (int i = 0; i < Font.NameCount; ++i) {
     const NameKey key = KeyOf(i);
     if (key.platform == kPlatformMicrosoft && key.language == kLanguageUsEnglish &&
-        key.nameId == kNameIdTypoFamily && RecordField(i, kRecordLength) >= 2) {
-      family = Utf16Units(RecordBytes(i));
+        key.nameId == kNameIdTypoFamily) {
+      const std::u16string found = FamilyIn(i);
+      if (!found.empty()) family = found;
     }
   }
-  if (family.empty()) family = Utf16Units(RecordBytes(Font.FamilyRecord.index));
-  return family.substr(0, kShortStringMax);
+  return family.empty() ? FamilyIn(Font.FamilyRecord.index) : family;
 }
 
 std::string Counted(int n, const char* one, const char* many) {
@@ -242,8 +266,18 @@ bool EncodeMacRoman(const std::u16string& text, std::string& bytes) {
   return EncodeText(TextForm::MacRoman, text, bytes);
 }
 
+bool NamesAFamily(const std::u16string& family) {
+  for (const char16_t c : family) {
+    if (MayBeLetterOrDigit(c)) return true;
+  }
+  return false;
+}
+
 FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
                               const std::u16string& oldFamily, const std::u16string& newFamily) {
+  // Blanks or punctuation alone are no family: replaced, they would take
+  // every space or hyphen of every record.
+  if (!NamesAFamily(oldFamily)) return {FamilyFate::Clear, {}};
   const bool joinedForm = key.nameId == kNameIdUniqueId || key.nameId == kNameIdPostScript;
   const std::u16string oldJoined = joinedForm ? WithoutSpaces(oldFamily) : std::u16string();
   const TextForm form = FormOf(key);
@@ -281,8 +315,11 @@ FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
 void RenameFamilyRecords() {
   Font.FamilyLeft = FamilyLeftCounts();
   Font.FamilyRenamable = 0;
+  Font.FamilyUnnamed = false;
   if (Shared.Interactive) return;
   const std::u16string oldFamily = OldFamily();
+  // No record names the family then, and "/a" renames nothing but the three names.
+  Font.FamilyUnnamed = oldFamily.empty();
   // The family as the name stage wrote it, so every record gets the same.
   const std::u16string newFamily = Utf16Units(Font.EncodedFamily);
   // Records that hold the family when it keeps its name are no news (and a
@@ -332,6 +369,10 @@ void ReportFamilyRecords() {
                     " the old family; /a renames " + (Font.FamilyRenamable == 1 ? "it" : "them") +
                     " too.");
     }
+    return;
+  }
+  if (Font.FamilyUnnamed) {
+    WriteLine(Channel::ScreenOut, kNoOldFamilyLine);
     return;
   }
   const FamilyLeftCounts& left = Font.FamilyLeft;

@@ -108,8 +108,12 @@ void LocateNamingTable() {
     }
   }
 
+  // An entry of length 0 has no bytes to move: it is never the next table,
+  // wherever it points (inside the naming table, say). The relayout gives it
+  // an offset of its own.
   Font.NextTableOffset = Font.FontSize;
   for (int i = 0; i < Font.NumTables; ++i) {
+    if (EntryField(i, kEntryLength) == 0) continue;
     const int32_t offset = static_cast<int32_t>(EntryField(i, kEntryOffset));
     if (Font.NameOffset < offset && offset < Font.NextTableOffset) Font.NextTableOffset = offset;
   }

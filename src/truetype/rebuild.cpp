@@ -171,14 +171,21 @@ void RebuildStorage() {
 }
 
 void RelocateTables() {
-  const int32_t delta = Font.NameOffset + static_cast<int32_t>(Font.NewNameLength) +
-                        Font.Padding - Font.NextTableOffset;
+  // Where the tail starts now: right after the padded naming table.
+  const int32_t tailStart =
+      Font.NameOffset + static_cast<int32_t>(Font.NewNameLength) + Font.Padding;
+  const int32_t delta = tailStart - Font.NextTableOffset;
   WriteU32(EntryAt(Font.NameEntryIndex) + kEntryLength, Font.NewNameLength);
   for (int i = 0; i < Font.NumTables; ++i) {
     const auto offset = static_cast<int32_t>(EntryField(i, kEntryOffset));
-    if (offset > Font.NameOffset) {
-      WriteU32(EntryAt(i) + kEntryOffset, static_cast<uint32_t>(offset + delta));
-    }
+    if (offset <= Font.NameOffset) continue;
+    // An entry of length 0 moves with the tail too, but one that pointed
+    // inside the old naming table or between it and the next table has no
+    // place left there: it goes where the tail starts, on the grid and
+    // inside the file, never inside the rebuilt naming table.
+    const bool empty = EntryField(i, kEntryLength) == 0;
+    const int32_t moved = empty && offset < Font.NextTableOffset ? tailStart : offset + delta;
+    WriteU32(EntryAt(i) + kEntryOffset, static_cast<uint32_t>(moved));
   }
 }
 

@@ -123,9 +123,18 @@ struct FamilyRenaming {
   FamilyFate fate;
   std::string bytes;
 };
+// Whether an old family names one: it holds a letter or a digit (an ASCII
+// letter or digit, or a character past ASCII but the blanks and punctuation
+// of Latin-1 and of General Punctuation, U+3000 and U+FEFF). One that does
+// not counts as absent, as an empty one does.
+bool NamesAFamily(const std::u16string& family);
+// The line of a "/a" run whose font names no old family.
+constexpr char kNoOldFamilyLine[] =
+    "The old family has no letter or digit: /a changed only the three names.";
 // The family rule for one record: in IDs 1, 4, 16, 18 and 21 every occurrence
 // of the old family becomes the new one; in IDs 3 and 6 also its form without
-// spaces; ID 6 keeps to PostScript-name characters and 63 of them.
+// spaces; ID 6 keeps to PostScript-name characters and 63 of them. An old
+// family that names none (NamesAFamily) is in no record.
 FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
                               const std::u16string& oldFamily, const std::u16string& newFamily);
 // The code units of UTF-16BE bytes; an odd final byte is dropped.
@@ -138,11 +147,14 @@ std::vector<ListedRecord> EveryNameRecord();
 bool DecodeMacRoman(const std::string& bytes, std::u16string& text);
 bool EncodeMacRoman(const std::u16string& text, std::string& bytes);
 // Reads Shared.Interactive, RenameAll, Font.EncodedFamily and every name record; with
-// "/a" adds the renamed records to Font.NewStrings; sets Font.FamilyLeft and
-// FamilyRenamable.
+// "/a" adds the renamed records to Font.NewStrings; sets Font.FamilyLeft,
+// FamilyRenamable and FamilyUnnamed. The old family is the last Microsoft US
+// English typographic family (ID 16) that names one, else the family name
+// (ID 1) when it names one, else none.
 void RenameFamilyRecords();
-// After the write: reads Shared.RenameAll, Font.FamilyLeft, FamilyRenamable;
-// one line on the screen about the records that still hold the old family.
+// After the write: reads Shared.RenameAll, Font.FamilyLeft, FamilyRenamable,
+// FamilyUnnamed; one line on the screen about the records that still hold the
+// old family, or with "/a" that the font names none.
 void ReportFamilyRecords();
 
 // Rebuild and relayout.

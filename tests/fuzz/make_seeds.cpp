@@ -93,6 +93,25 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   r = plain;
   r.nameOptions.format1 = true;  // no tags: a count of 0
   add("format1-no-tags", r);
+
+  // Entries of no bytes: one pointing inside the naming table (off the grid
+  // too), which is not the table after it, and one at the end of the file.
+  // File order: head hhea maxp OS/2 hmtx cmap name loca glyf post, the extras.
+  r = plain;
+  r.standardNames = true;
+  r.namePlace = NamePlace::Middle;
+  r.extraTables = {{"zero", ""}, {"zend", ""}};
+  r.assemble.offsetInto = {{10, {6, 64}}};
+  add("empty-entry-in-name", r);
+  r.assemble.offsetInto = {{10, {6, 101}}, {11, {8, 3}}};  // and one inside glyf
+  add("empty-entry-in-name-off-grid", r);
+
+  // A typographic family of a blank: the family name is the old family.
+  r = plain;
+  r.family = "Seed Sans";
+  r.standardNames = true;
+  r.extraNames = {MsName(16, " "), MacName(16, "-")};
+  add("blank-typographic-family", r);
   return seeds;
 }
 

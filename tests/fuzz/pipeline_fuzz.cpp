@@ -60,6 +60,35 @@ void CheckNewStrings(const uint8_t* names, size_t length) {
   }
 }
 
+uint32_t Be32(const std::string& s, size_t at) {
+  return (uint32_t{Be16(s, at)} << 16) | Be16(s, at + 2);
+}
+
+// The tail starts at a table that has bytes, so nothing of the old naming
+// table is kept; every entry after the naming table keeps its place on the
+// grid relative to the tail (an empty one inside the old table goes to where
+// the tail starts); no entry points past the end.
+void CheckLayout(const std::string& in, const std::string& out) {
+  const uint32_t nameOffset = static_cast<uint32_t>(Font.NameOffset);
+  const uint32_t next = static_cast<uint32_t>(Font.NextTableOffset);
+  const uint32_t tailStart = nameOffset + Font.NewNameLength + Font.Padding;
+  bool tailAtATable = Font.TailLength == 0;
+  for (size_t i = 0; i < Font.NumTables; ++i) {
+    const size_t entry = 12 + 16 * i;
+    const uint32_t offset = Be32(in, entry + 8), length = Be32(in, entry + 12);
+    const uint32_t moved = Be32(out, entry + 8);
+    if (moved > out.size()) Broken("an entry past the end of the output");
+    if (length > 0 && offset == next) tailAtATable = true;
+    if (offset <= nameOffset) continue;
+    if (length == 0 && offset < next) {
+      if (moved != tailStart) Broken("an empty entry not where the tail starts");
+    } else if (moved - tailStart != offset - next) {
+      Broken("a table after the naming table moved by another shift");
+    }
+  }
+  if (!tailAtATable) Broken("the tail starts at no table");
+}
+
 void CheckRebuiltFont(const std::string& in) {
   const int32_t size = Font.NewFontSize;
   if (size != Font.NewStorageStart + Font.NewStorageLength + Font.Padding + Font.TailLength) {
@@ -68,6 +97,7 @@ void CheckRebuiltFont(const std::string& in) {
   std::string out(static_cast<size_t>(size), '\0');
   if (!ReadImageBytes(0, size, reinterpret_cast<uint8_t*>(out.data()))) Broken("size past the image");
   CheckNewStrings(ImageAt(Font.NameOffset), static_cast<size_t>(Font.NewNameLength));
+  CheckLayout(in, out);
   const NewRecordStrings fresh(Font.NewStrings.begin(), Font.NewStrings.end());
   const std::string problem = RenamedFontProblem(in, out, fresh);
   if (!problem.empty()) Broken(problem.c_str());

@@ -408,6 +408,11 @@ std::string AssembleSfnt(const std::vector<SfntTable>& directory, const Assemble
     if (k + 1 < n || opt.padLast) body.append((4 - body.size() % 4) % 4, '\0');
     if (auto gap = opt.gapAfter.find(i); gap != opt.gapAfter.end()) body += gap->second;
   }
+  std::vector<std::uint32_t> writtenOffsets = offsets;
+  for (const auto& [i, into] : opt.offsetInto) {
+    if (i >= n || into.first >= n) throw std::invalid_argument("offsetInto names no table");
+    writtenOffsets[i] = offsets[into.first] + into.second;
+  }
 
   std::string font;
   U32(font, opt.sfntVersion);
@@ -416,7 +421,7 @@ std::string AssembleSfnt(const std::vector<SfntTable>& directory, const Assemble
   BinarySearchHeader(font, written, 16);
   for (std::size_t i : dirOrder) {
     font += tags[i];
-    U32(font, sums[i]), U32(font, offsets[i]), U32(font, static_cast<std::uint32_t>(directory[i].data.size()));
+    U32(font, sums[i]), U32(font, writtenOffsets[i]), U32(font, static_cast<std::uint32_t>(directory[i].data.size()));
   }
   font += body;
   if (haveHead) Put32At(font, headAt + 8, 0xB1B0AFBAu - CheckSum(font));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fontgen {
@@ -33,6 +34,11 @@ struct AssembleOptions {
   // Bytes written after a table's padding, keyed by index into the given vector.
   // A length that isn't a multiple of 4 misaligns the tables after it.
   std::map<std::size_t, std::string> gapAfter;
+  // Directory offsets written instead of the real ones, keyed by index into
+  // the given vector: another table's index and a count of bytes into it.
+  // The table's own bytes still go where they go: a table of no bytes
+  // (empty data) so points inside another, or past its end.
+  std::map<std::size_t, std::pair<std::size_t, std::uint32_t>> offsetInto;
   // false: head.checkSumAdjustment is left as the head data has it.
   bool setCheckSumAdjustment = true;
 };
