@@ -234,10 +234,10 @@ TEST_F(WholeFamily, EveryRecordNamingTheFamilyAndTheNoteWithout) {
     }
   }
 
-  // Without "/a": the three names only, and a note on the eight others.
+  // Without "/a": the three names only, and a line on what desktops will show.
   const std::vector<NameRecord> plain = Rename(font, {"Eco", "Fam", "/r"});
   EXPECT_EQ(Messages(), std::vector<std::string>{
-                            "8 name records not changed still hold the old family; /a renames them too."});
+                            "Desktops still list \"Dawn Serif\" (name ID 16); /a renames the family."});
   for (size_t i = 0; i < plain.size(); ++i) {
     const NameRecord& r = plain[i];
     if (r.platform == 3 && (r.nameId == 1 || r.nameId == 4)) {
@@ -245,6 +245,40 @@ TEST_F(WholeFamily, EveryRecordNamingTheFamilyAndTheNoteWithout) {
     } else {
       EXPECT_EQ(r.bytes, before[i].bytes);
     }
+  }
+}
+
+// Without "/a" a line only when desktops will still list the font under its
+// old family: a typographic family (first, as desktops take it) or a family
+// name of another platform or language still holds it. Records no desktop
+// lists (IDs 3, 6, the full name of another platform) are no news.
+TEST_F(WholeFamily, WithoutATheLineSaysWhatDesktopsWillStillList) {
+  const std::string line = "Desktops still list \"";
+  const std::string rest = "); /a renames the family.";
+  struct Case {
+    const char* name;
+    std::vector<NameRecord> extra;
+    std::string message;  // empty: no line
+  };
+  const std::vector<Case> cases = {
+      {"unique and PostScript names only",
+       {MsName(3, "1.0;Orchard-Bold"), MsName(6, "Orchard-Bold"), MacName(4, "Orchard Bold")}, ""},
+      {"a Macintosh family name", {MacName(1, "Orchard"), MacName(6, "Orchard-Bold")},
+       line + "Orchard\" (name ID 1" + rest},
+      {"a family name in German", {{3, 1, 0x0407, 1, fontgen::Utf16Be("Orchard Fett")}},
+       line + "Orchard Fett\" (name ID 1" + rest},
+      {"a typographic family before a Macintosh family name",
+       {MacName(1, "Orchard"), MsName(16, "Orchard")}, line + "Orchard\" (name ID 16" + rest},
+      {"a family that does not hold it", {MacName(1, "Quince")}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<NameRecord> names = {MsName(1, "Orchard"), MsName(2, "Bold"),
+                                     MsName(4, "Orchard Bold")};
+    names.insert(names.end(), c.extra.begin(), c.extra.end());
+    Rename(FontWithNames(names), {"Eco", "/r"});
+    EXPECT_EQ(Messages(),
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
   }
 }
 
@@ -378,10 +412,10 @@ TEST_F(WholeFamily, ATypographicFamilyOfBlanksOrPunctuationGivesWayToTheFamilyNa
         default: EXPECT_EQ(r.bytes, before[i].bytes);  // ID 16 too: it holds no "Libra Sans"
       }
     }
-    // Without "/a": the note counts what holds the family name.
+    // Without "/a": the family name's other records are what desktops show.
     Rename(font, {"Eco", "/r"});
     EXPECT_EQ(Messages(), std::vector<std::string>{
-                              "6 name records not changed still hold the old family; /a renames them too."});
+                              "Desktops still list \"Libra Sans\" (name ID 1); /a renames the family."});
   }
 }
 
@@ -441,7 +475,7 @@ TEST_F(WholeFamily, TheEditorChangesTheThreeNamesOnlyAndNotesNothing) {
   Write("in.ttf", font);
   ASSERT_EQ(Run({"in.ttf", "out.ttf"}, JoinKeys({TypedKeys("Eco Fam\r"), kKeyF10})), 0);
   EXPECT_EQ(Font.NewStrings.size(), 3u);
-  EXPECT_EQ(Font.FamilyRenamable, 0);
+  EXPECT_EQ(Font.FamilyListedById, 0);
   EXPECT_EQ(Font.FamilyLeft.nameId + Font.FamilyLeft.encoding + Font.FamilyLeft.characters, 0);
   const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(font, "name"));
   const std::vector<NameRecord> after = fontgen::ReadNameTable(fontgen::TableData(Read("out.ttf"), "name"));

@@ -169,11 +169,22 @@ def left_line(left):
         total, " still holds" if total == 1 else "s still hold", why)
 
 
-def note_line(count):
-    if count == 0:
-        return None
-    return "%d name record%s not changed still hold%s the old family; /a renames %s too." % (
-        count, "" if count == 1 else "s", "s" if count == 1 else "", "it" if count == 1 else "them")
+def desktop_line(names, fates, selected, old):
+    """The line without /a: the first typographic family (ID 16), else the first
+    family name (ID 1), not renamed, that still holds the old family."""
+    for nid in (16, 1):
+        for i, r in enumerate(names):
+            if i in selected or r.nameID != nid or fates[i][0] == "clear":
+                continue
+            codec = text_codec(r)
+            try:
+                text = r.string.decode(codec) if codec else old
+            except UnicodeDecodeError:
+                text = old
+            units = code_units(text.encode("utf-16-be", errors="surrogatepass"))
+            return 'Desktops still list "%s" (name ID %d); /a renames the family.' % (
+                shown(units), nid)
+    return None
 
 
 def screen_lines(stderr):
@@ -339,12 +350,10 @@ def check(path):
         old = old_family(names, chosen)
         fates = [family_rule(r, old, NEW_FAMILY) for r in names]
         selected = {chosen[1], chosen[4]}
-        renamable = sum(1 for i, (fate, new) in enumerate(fates)
-                        if i not in selected and fate == "renamed" and new != names[i].string)
 
-        # Without /a: the three names, and the note on what /a would rename.
+        # Without /a: the three names, and the line on what desktops will still list.
         result, seen = renamed_copy(original, os.path.join(work, "out.ttf"), [NEW_FAMILY],
-                                    note_line(renamable), problems)
+                                    desktop_line(names, fates, selected, old), problems)
         if result is None:
             return problems
         for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):

@@ -882,9 +882,9 @@ TEST_P(ReuseAnswer, IsEchoedAfterThePromptBelowTheBanner) {
   const Screen& s = run.View();
   EXPECT_EQ(banner(s), "");
   EXPECT_EQ(s.Row(5), prompt + c.echo) << "only the answer is echoed";
-  // After the write, the note on the Macintosh, ID 3 and ID 6 records.
+  // After the write, the line on the Macintosh family name that desktops list.
   const std::string note =
-      c.code == 0 ? "6 name records not changed still hold the old family; /a renames them too." : "";
+      c.code == 0 ? "Desktops still list \"Orchard\" (name ID 1); /a renames the family." : "";
   EXPECT_EQ(s.Row(6), note) << s.Dump();
   EXPECT_EQ(s.Row(7), "") << s.Dump();
   EXPECT_EQ(s.CursorPos().row, c.code == 0 ? 7 : 6);

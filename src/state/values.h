@@ -99,9 +99,12 @@ struct FontValues {
   // index. The rebuild copies every other record's string as it is.
   std::map<uint16_t, std::string> NewStrings;
   // Set by the family stage: records that still hold the old family after the
-  // run, by why they were left; without "/a", how many "/a" would rename.
+  // run, by why they were left; without "/a", the record desktops will still
+  // list the font by (a typographic family, ID 16, or a family, ID 1, of
+  // another platform or language), as shown, and its name ID (0: none).
   FamilyLeftCounts FamilyLeft;
-  int FamilyRenamable = 0;
+  ShortString FamilyListedAs;
+  uint16_t FamilyListedById = 0;
   // No old family: neither ID 16 nor ID 1 holds a letter or a digit.
   bool FamilyUnnamed = false;
 

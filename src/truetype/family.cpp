@@ -312,9 +312,26 @@ FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
   return result;
 }
 
+// Without "/a": a record desktops list the font by that still holds the old
+// family. A typographic family comes first, as it does for them.
+void NoteListedFamily(const NameKey& key, const std::string& bytes,
+                      const std::u16string& oldFamily) {
+  if (key.nameId != kNameIdTypoFamily && key.nameId != kNameIdFamily) return;
+  if (Font.FamilyListedById == kNameIdTypoFamily) return;
+  if (Font.FamilyListedById == kNameIdFamily && key.nameId == kNameIdFamily) return;
+  std::u16string text;
+  if (!DecodeText(FormOf(key), bytes, text)) text = oldFamily;
+  std::string units;
+  EncodeText(TextForm::Utf16, text, units);
+  Font.FamilyListedAs = DecodeName(reinterpret_cast<const uint8_t*>(units.data()),
+                                   static_cast<uint16_t>(std::min<size_t>(units.size(), 0xFFFE)));
+  Font.FamilyListedById = key.nameId;
+}
+
 void RenameFamilyRecords() {
   Font.FamilyLeft = FamilyLeftCounts();
-  Font.FamilyRenamable = 0;
+  Font.FamilyListedAs.clear();
+  Font.FamilyListedById = 0;
   Font.FamilyUnnamed = false;
   if (Shared.Interactive) return;
   const std::u16string oldFamily = OldFamily();
@@ -343,14 +360,13 @@ void RenameFamilyRecords() {
       continue;
     }
     if (!counted && result.fate != FamilyFate::Renamed) continue;
+    if (counted && !Shared.RenameAll && result.fate != FamilyFate::Clear) {
+      NoteListedFamily(key, bytes, oldFamily);
+    }
     switch (result.fate) {
       case FamilyFate::Clear: break;
       case FamilyFate::Renamed:
-        if (Shared.RenameAll) {
-          Font.NewStrings[static_cast<uint16_t>(i)] = result.bytes;
-        } else if (result.bytes != bytes) {
-          ++Font.FamilyRenamable;
-        }
+        if (Shared.RenameAll) Font.NewStrings[static_cast<uint16_t>(i)] = result.bytes;
         break;
       case FamilyFate::KeptById: ++Font.FamilyLeft.nameId; break;
       case FamilyFate::KeptEncoding: ++Font.FamilyLeft.encoding; break;
@@ -362,12 +378,12 @@ void RenameFamilyRecords() {
 
 void ReportFamilyRecords() {
   if (!Shared.RenameAll) {
-    if (Font.FamilyRenamable > 0) {
-      WriteLine(Channel::ScreenOut,
-                Counted(Font.FamilyRenamable, "name record not changed still holds",
-                        "name records not changed still hold") +
-                    " the old family; /a renames " + (Font.FamilyRenamable == 1 ? "it" : "them") +
-                    " too.");
+    // Only what the user will see: records no desktop lists (IDs 3, 6 ...) are no news.
+    if (Font.FamilyListedById != 0) {
+      WriteText(Channel::ScreenOut, "Desktops still list \"");
+      WriteOutsideText(Channel::ScreenOut, Font.FamilyListedAs);
+      WriteLine(Channel::ScreenOut, "\" (name ID " + std::to_string(Font.FamilyListedById) +
+                                        "); /a renames the family.");
     }
     return;
   }
