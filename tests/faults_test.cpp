@@ -1,5 +1,6 @@
-// Failures of the output file on the real binary: a full disk and a directory
-// that may not be written. Every existing file must keep its bytes and mode.
+// The output file on the real binary: its failures (a full disk, a directory
+// that may not be written, signals), its permissions and its flushes. Every
+// existing file must keep its bytes and mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -14,8 +15,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -391,19 +395,55 @@ std::string OutputDescriptor(pid_t child, const std::string& dir) {
 }
 
 // When the signal goes: as the output is being written, or once it is
-// complete and its flush is held back.
+// complete and its flush or its link is held back.
 struct SignalMoment {
   const char* inject;     // the strace fault injection that holds the moment back
   size_t completeSize;    // 0: as soon as the output is open
+  bool refuseUnnamed = false;  // as on a file system without unnamed files
+  bool named = false;          // once the temporary file has its name
 };
 
+// True while dir holds a temporary file by name.
+bool HoldsNamedTemporary(const std::string& dir) {
+  for (const std::string& name : DirectoryEntries(dir)) {
+    if (name.rfind(".glyphtag-", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Which of the binary's openat calls, counted as strace's when= counts them,
+// asks for the output's unnamed file (O_TMPFILE), from a run of args left
+// alone; 0 when none does. Refusing that one call with EOPNOTSUPP is what a
+// file system without unnamed files answers.
+int UnnamedFileOpenat(const std::vector<std::string>& args, const std::string& font) {
+  TempDir dir;
+  dir.Write("in.ttf", font);
+  dir.Write("old.ttf", "the old output");
+  std::vector<std::string> words = {"ASAN_OPTIONS=detect_leaks=0", "strace", "-o",
+                                    dir.File("trace.txt"), "-e", "trace=openat", "--",
+                                    GLYPHTAG_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  if (!(RunWithoutTerminal(words, dir.Path(), "/usr/bin/env").status == Exited(0))) return 0;
+  std::istringstream trace(ReadFileBytes(dir.File("trace.txt")));
+  int number = 0, unnamed = 0;
+  for (std::string line; std::getline(trace, line);) {
+    if (line.rfind("openat(", 0) != 0) continue;
+    ++number;
+    if (line.find("O_TMPFILE") != std::string::npos) unnamed = number;
+  }
+  return unnamed;
+}
+
 // Runs the binary under strace, which holds back the system call of the
-// moment so a signal can arrive in it; the status is the binary's own, as
-// strace passes it on.
+// moment so a signal can arrive in it (and refuses openat call number
+// refuseOpenat, when not 0); the status is the binary's own, as strace
+// passes it on.
 ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const TempDir& dir,
-                                int sig, const SignalMoment& moment, std::string& screen) {
+                                int sig, const SignalMoment& moment, int refuseOpenat,
+                                std::string& screen) {
   const std::string errFile = dir.File("stderr.txt");
-  const std::string syscall = std::string(moment.inject).substr(0, std::string(moment.inject).find(':'));
+  std::string syscalls = std::string(moment.inject).substr(0, std::string(moment.inject).find(':'));
+  if (refuseOpenat > 0) syscalls += ",openat";
   const pid_t tracer = fork();
   if (tracer == 0) {
     setsid();
@@ -414,9 +454,17 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
     dup2(err, 2);
     if (chdir(dir.File("work").c_str()) != 0) _exit(120);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker cannot run traced
-    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-e", "trace=" + syscall,
-                                      "-e", std::string("inject=") + moment.inject, "--",
-                                      GLYPHTAG_BINARY};
+    // SIGQUIT and SIGXCPU dump core: not into the directory under test.
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-e", "trace=" + syscalls,
+                                      "-e", std::string("inject=") + moment.inject};
+    if (refuseOpenat > 0) {
+      words.push_back("-e");
+      words.push_back("inject=openat:error=EOPNOTSUPP:when=" + std::to_string(refuseOpenat));
+    }
+    words.push_back("--");
+    words.push_back(GLYPHTAG_BINARY);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -434,7 +482,8 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
     const std::string output = child > 0 ? OutputDescriptor(child, dir.File("work")) : "";
     struct stat st;
     const bool ready = !output.empty() && stat(output.c_str(), &st) == 0 &&
-                       size_t(st.st_size) >= moment.completeSize;
+                       size_t(st.st_size) >= moment.completeSize &&
+                       (!moment.named || HoldsNamedTemporary(dir.File("work")));
     if (!ready) child = 0;
     if (child == 0) usleep(10000);
   }
@@ -469,25 +518,45 @@ TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
   // stick, when the rename must still not happen.
   const SignalMoment writing = {"write:delay_enter=100000", 0};
   const SignalMoment flushing = {"fsync:delay_enter=1500000", outputSize};
+  // The temporary file by name: where the file system offers no unnamed
+  // files, or once the unnamed one is linked to its name before the rename.
+  const SignalMoment writingNamed = {"write:delay_enter=100000", 0, true, true};
+  const SignalMoment linked = {"linkat:delay_exit=1500000", outputSize, false, true};
   struct Case {
     int sig;
     SignalMoment moment;
   };
   std::vector<Case> cases = {{SIGINT, writing}, {SIGTERM, writing}, {SIGHUP, writing},
                              {SIGINT, flushing}, {SIGTERM, flushing}};
-  // A kill -9 leaves nothing behind only where the new file has no name.
-  if (UnnamedFilesIn(sizing.Path())) cases.push_back({SIGKILL, writing});
+  // Every signal whose default action ends the process removes the named
+  // temporary file first, and ends it as that signal.
+  for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+                        SIGXCPU, SIGQUIT, SIGRTMIN, SIGRTMAX}) {
+    cases.push_back({sig, writingNamed});
+  }
+  if (UnnamedFilesIn(sizing.Path())) {
+    cases.push_back({SIGUSR1, linked});
+    // A kill -9 leaves nothing behind only where the new file has no name.
+    cases.push_back({SIGKILL, writing});
+  }
+  const std::vector<std::vector<std::string>> runs = {{"in.ttf", "old.ttf", "Zefirin", "/r"},
+                                                      {"in.ttf", "*", "Zefirin", "/r"}};
+  std::vector<int> unnamedOpenat;
+  for (const std::vector<std::string>& args : runs) {
+    unnamedOpenat.push_back(UnnamedFileOpenat(args, font));
+  }
   for (const Case& c : cases) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"in.ttf", "old.ttf", "Zefirin", "/r"},
-          std::vector<std::string>{"in.ttf", "*", "Zefirin", "/r"}}) {
-      SCOPED_TRACE(std::to_string(c.sig) + " in " + c.moment.inject + ", " + args[1]);
+    for (size_t run = 0; run < runs.size(); ++run) {
+      const std::vector<std::string>& args = runs[run];
+      SCOPED_TRACE(std::string(strsignal(c.sig)) + " in " + c.moment.inject +
+                   (c.moment.refuseUnnamed ? " without unnamed files, " : ", ") + args[1]);
       TempDir dir;
       dir.MakeDirectory("work");
       dir.Write("work/in.ttf", font);
       dir.Write("work/old.ttf", "the old output");
       std::string screen;
-      const ExitStatus status = SignalDuringTheWrite(args, dir, c.sig, c.moment, screen);
+      const ExitStatus status = SignalDuringTheWrite(
+          args, dir, c.sig, c.moment, c.moment.refuseUnnamed ? unnamedOpenat[run] : 0, screen);
       if (c.sig == SIGINT) {
         EXPECT_TRUE(EndedByInterrupt(status)) << Describe(status);
         EXPECT_NE(screen.find("^C\r\n"), std::string::npos) << screen;
