@@ -570,6 +570,61 @@ TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
   }
 }
 
+bool StraceInstalled() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+// A new output gets the permissions the kernel gives any new file, as a file
+// that touch makes beside it: 0666 less the umask, or what the directory's
+// default ACL says, whether the new file had a name from the start or not.
+TEST(Faults, NewOutputHasThePermissionsOfAnyNewFile) {
+  if (system("setfacl --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "setfacl is not installed (the acl package)";
+  }
+  const std::string font = SmallFont();
+  const std::vector<std::string> args = {"in.ttf", "out.ttf", "Zefirin"};
+  const int unnamedOpenat = StraceInstalled() ? UnnamedFileOpenat(args, font) : 0;
+  struct Case {
+    const char* name;
+    const char* umask;
+    bool defaultAcl;  // nobody may read and write new files there
+    uint32_t mode;
+  };
+  const std::vector<Case> cases = {
+      {"umask 022", "022", false, 0644},
+      {"umask 027", "027", false, 0640},
+      {"default ACL", "077", true, 0664},  // the ACL's mask, not the umask
+  };
+  for (const bool named : {false, true}) {
+    if (named && unnamedOpenat == 0) continue;  // no strace, or no unnamed files anyway
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", named from the start" : ""));
+      TempDir dir;
+      dir.MakeDirectory("fonts");
+      ASSERT_EQ(chmod(dir.File("fonts").c_str(), 0755), 0);  // what the default ACL starts from
+      if (c.defaultAcl &&
+          system(("setfacl -d -m u:nobody:rwx " + dir.File("fonts") + " 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "the file system of " << dir.Path() << " refuses ACLs";
+      }
+      dir.Write("fonts/in.ttf", font);
+      const std::string refuse =
+          named ? "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=openat "
+                  "-e inject=openat:error=EOPNOTSUPP:when=" + std::to_string(unnamedOpenat) + " "
+                : "";
+      const std::string script = std::string("umask ") + c.umask + " && " + refuse +
+                                 GLYPHTAG_BINARY " in.ttf out.ttf Zefirin 2>/dev/null && touch touched"
+                                 " && getfacl -c out.ttf && echo == && getfacl -c touched";
+      const BatchResult r = RunWithoutTerminal({"-c", script}, dir.File("fonts"), "/bin/sh");
+      ASSERT_EQ(r.status, Exited(0)) << Describe(r.status) << r.out << r.err;
+      const size_t split = r.out.find("\n==\n");
+      ASSERT_NE(split, std::string::npos) << r.out;
+      EXPECT_EQ(r.out.substr(0, split + 1), r.out.substr(split + 4)) << "the output's ACL, then touch's";
+      EXPECT_EQ(PermissionBits(dir.File("fonts/out.ttf")), c.mode);
+      EXPECT_EQ(PermissionBits(dir.File("fonts/touched")), c.mode);
+      EXPECT_EQ(DirectoryEntries(dir.File("fonts")),
+                (std::vector<std::string>{"in.ttf", "out.ttf", "touched"}));
+    }
+  }
+}
+
 TEST(Load, AThousandRunsIntoOneDirectory) {
   fontgen::FontRecipe r;
   r.family = "Orchard";
