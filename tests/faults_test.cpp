@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -622,6 +623,97 @@ TEST(Faults, NewOutputHasThePermissionsOfAnyNewFile) {
       EXPECT_EQ(DirectoryEntries(dir.File("fonts")),
                 (std::vector<std::string>{"in.ttf", "out.ttf", "touched"}));
     }
+  }
+}
+
+// What strace saw of a run of the binary (one system call a line, the pid
+// that -f puts first taken off), and the run's outcome.
+struct TracedRun {
+  BatchResult result;
+  std::vector<std::string> calls;
+};
+
+TracedRun RunTraced(const std::vector<std::string>& straceOptions,
+                    const std::vector<std::string>& args, const TempDir& dir) {
+  std::vector<std::string> words = {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o",
+                                    dir.File("trace.txt")};
+  words.insert(words.end(), straceOptions.begin(), straceOptions.end());
+  words.push_back("--");
+  words.push_back(GLYPHTAG_BINARY);
+  words.insert(words.end(), args.begin(), args.end());
+  TracedRun run;
+  run.result = RunWithoutTerminal(words, dir.File("work"), "/usr/bin/env");
+  std::istringstream trace(ReadFileBytes(dir.File("trace.txt")));
+  for (std::string line; std::getline(trace, line);) {
+    const size_t call = line.find_first_not_of("0123456789 ");
+    if (call != std::string::npos) run.calls.push_back(line.substr(call));
+  }
+  return run;
+}
+
+// After the rename the directory is flushed too, so that the new name
+// survives a crash as the bytes do: a new output and a replaced one.
+TEST(Faults, DirectoryIsFlushedAfterTheRename) {
+  if (!StraceInstalled()) GTEST_SKIP() << "strace is not installed";
+  const std::string font = SmallFont();
+  for (const char* output : {"out.ttf", "old.ttf"}) {
+    SCOPED_TRACE(output);
+    TempDir dir;
+    dir.MakeDirectory("work");
+    dir.Write("work/in.ttf", font);
+    dir.Write("work/old.ttf", "the old output");
+    const TracedRun run = RunTraced({"-y", "-e", "trace=fsync,rename,renameat,renameat2"},
+                                    {"in.ttf", output, "Zefirin", "/r"}, dir);
+    ASSERT_EQ(run.result.status, Exited(0)) << Describe(run.result.status) << run.result.err;
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(dir.File("work").c_str(), real), nullptr);
+    std::string seen;
+    for (const std::string& call : run.calls) seen += call + "\n";
+    // -y shows each descriptor with its path: the file's, then the directory's.
+    size_t rename = 0;
+    while (rename < run.calls.size() && run.calls[rename].rfind("rename", 0) != 0) ++rename;
+    ASSERT_LT(rename, run.calls.size()) << seen;
+    ASSERT_NE(run.calls[rename].find(std::string("\"") + output + "\""), std::string::npos) << seen;
+    ASSERT_LT(rename + 1, run.calls.size()) << seen;
+    const std::string& flush = run.calls[rename + 1];
+    EXPECT_EQ(flush.rfind("fsync(", 0), 0u) << seen;
+    EXPECT_NE(flush.find(std::string("<") + real + ">) = 0"), std::string::npos) << seen;
+    ASSERT_GT(rename, 0u) << "the file itself is flushed before the rename:\n" << seen;
+    EXPECT_EQ(run.calls[rename - 1].rfind("fsync(", 0), 0u) << seen;
+  }
+}
+
+// The directory's flush failing is a failed write, reported as the file's own
+// flush is, though the output already holds the new font; a file system that
+// cannot flush a directory at all (EINVAL, EOPNOTSUPP) is no failure.
+TEST(Faults, FailedFlushOfTheDirectory) {
+  if (!StraceInstalled()) GTEST_SKIP() << "strace is not installed";
+  const std::string font = SmallFont();
+  const std::string renamed = Renamed(font, {"Zefirin"});
+  struct Case {
+    const char* error;
+    int code;
+  };
+  for (const Case& c : {Case{"EIO", 162}, Case{"ENOSPC", 101}, Case{"EINVAL", 0},
+                        Case{"EOPNOTSUPP", 0}}) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    dir.MakeDirectory("work");
+    dir.Write("work/in.ttf", font);
+    dir.Write("work/old.ttf", "the old output");
+    ASSERT_EQ(chmod(dir.File("work/old.ttf").c_str(), 0640), 0);
+    // The second flush is the directory's, after the file's own.
+    const TracedRun run =
+        RunTraced({"-e", "trace=fsync", "-e", std::string("inject=fsync:error=") + c.error + ":when=2"},
+                  {"in.ttf", "old.ttf", "Zefirin", "/r"}, dir);
+    EXPECT_EQ(run.result.status, Exited(c.code)) << Describe(run.result.status) << run.result.err;
+    char line[64];
+    std::snprintf(line, sizeof line, "Runtime error %03d at WriteFont.\r\n", c.code);
+    EXPECT_EQ(run.result.out, c.code != 0 ? std::string(line) : std::string());
+    EXPECT_EQ(run.calls.size(), 3u);  // two flushes and strace's line on the end
+    EXPECT_TRUE(ReadFileBytes(dir.File("work/old.ttf")) == renamed) << "renamed before the flush";
+    EXPECT_EQ(PermissionBits(dir.File("work/old.ttf")), 0640u);
+    EXPECT_EQ(DirectoryEntries(dir.File("work")), (std::vector<std::string>{"in.ttf", "old.ttf"}));
   }
 }
 

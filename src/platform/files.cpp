@@ -383,13 +383,26 @@ int OpenDirect(const OutputEntry& entry, OutputFile& out) {
   return 0;
 }
 
+// The directory opened for reading, so that its new entry can be flushed
+// after the rename: the O_PATH one cannot be. Opened before anything is
+// written, so a failure still leaves every file as it was. A directory the
+// user may write but not read cannot be flushed by them: the kernel writes
+// it back in its own time.
+int OpenForFlush(OutputFile& out) {
+  do {
+    out.flushDirFd = openat(out.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (out.flushDirFd < 0 && Interrupted());
+  return out.flushDirFd < 0 && errno != EACCES ? PcErrorCode(errno) : 0;
+}
+
 // Closes what an output that failed has open and gives its error.
 int Abandon(OutputFile& out, int err) {
   if (err != 0) RemovePendingOutput();
   CloseQuietly(out.fd);
   CloseQuietly(out.dirFd);
   CloseQuietly(out.linkDirFd);
-  out.fd = out.dirFd = out.linkDirFd = -1;
+  CloseQuietly(out.flushDirFd);
+  out.fd = out.dirFd = out.linkDirFd = out.flushDirFd = -1;
   return err;
 }
 
@@ -428,6 +441,7 @@ int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& 
     // A regular file behind a /proc link has no name to replace.
     if (entry.linkDirFd >= 0) return ENOENT;
   }
+  if (const int err = OpenForFlush(out)) return err;
   if (const int err = CreateNewFile(out, entry.exists ? kReplacementMode : kNewFileMode)) {
     return err;
   }
@@ -500,6 +514,15 @@ int Commit(OutputFile& out) {
     return PcErrorCode(errno);
   }
   outputPending = 0;
+  // The new name lives in the directory, which the kernel writes back in its
+  // own time: flushed, it survives a crash as the bytes do. A file system that
+  // cannot flush a directory says EINVAL or EOPNOTSUPP; that is no failure of
+  // the write.
+  if (out.flushDirFd < 0) return 0;
+  while (fsync(out.flushDirFd) != 0) {
+    if (errno == EINVAL || errno == EOPNOTSUPP) return 0;
+    if (!Interrupted()) return WriteErrorCode(errno);
+  }
   return 0;
 }
 
