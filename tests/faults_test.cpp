@@ -438,10 +438,11 @@ int UnnamedFileOpenat(const std::vector<std::string>& args, const std::string& f
 // Runs the binary under strace, which holds back the system call of the
 // moment so a signal can arrive in it (and refuses openat call number
 // refuseOpenat, when not 0); the status is the binary's own, as strace
-// passes it on.
+// passes it on. With ignoredAtStart the binary starts with the signal
+// ignored, as nohup starts it with SIGHUP.
 ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const TempDir& dir,
                                 int sig, const SignalMoment& moment, int refuseOpenat,
-                                std::string& screen) {
+                                bool ignoredAtStart, std::string& screen) {
   const std::string errFile = dir.File("stderr.txt");
   std::string syscalls = std::string(moment.inject).substr(0, std::string(moment.inject).find(':'));
   if (refuseOpenat > 0) syscalls += ",openat";
@@ -458,6 +459,7 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
     // SIGQUIT and SIGXCPU dump core: not into the directory under test.
     const struct rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    if (ignoredAtStart) signal(sig, SIG_IGN);
     std::vector<std::string> words = {"strace", "-o", "/dev/null", "-e", "trace=" + syscalls,
                                       "-e", std::string("inject=") + moment.inject};
     if (refuseOpenat > 0) {
@@ -514,7 +516,8 @@ TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
   TempDir sizing;
   sizing.Write("in.ttf", font);
   ASSERT_EQ(RunWithoutTerminal({"in.ttf", "out.ttf", "Zefirin"}, sizing.Path()).status, Exited(0));
-  const size_t outputSize = ReadFileBytes(sizing.File("out.ttf")).size();
+  const std::string renamed = ReadFileBytes(sizing.File("out.ttf"));
+  const size_t outputSize = renamed.size();
   // Each write held back 0.1 s; or the flush 1.5 s, the slow step on a USB
   // stick, when the rename must still not happen.
   const SignalMoment writing = {"write:delay_enter=100000", 0};
@@ -526,9 +529,11 @@ TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
   struct Case {
     int sig;
     SignalMoment moment;
+    bool ignoredAtStart = false;  // then the run goes on and writes the font
   };
   std::vector<Case> cases = {{SIGINT, writing}, {SIGTERM, writing}, {SIGHUP, writing},
-                             {SIGINT, flushing}, {SIGTERM, flushing}};
+                             {SIGINT, flushing}, {SIGTERM, flushing},
+                             {SIGHUP, writingNamed, true}};
   // Every signal whose default action ends the process removes the named
   // temporary file first, and ends it as that signal.
   for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
@@ -549,15 +554,24 @@ TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
   for (const Case& c : cases) {
     for (size_t run = 0; run < runs.size(); ++run) {
       const std::vector<std::string>& args = runs[run];
-      SCOPED_TRACE(std::string(strsignal(c.sig)) + " in " + c.moment.inject +
+      SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.ignoredAtStart ? " ignored at start" : "") +
+                   " in " + c.moment.inject +
                    (c.moment.refuseUnnamed ? " without unnamed files, " : ", ") + args[1]);
       TempDir dir;
       dir.MakeDirectory("work");
       dir.Write("work/in.ttf", font);
       dir.Write("work/old.ttf", "the old output");
       std::string screen;
-      const ExitStatus status = SignalDuringTheWrite(
-          args, dir, c.sig, c.moment, c.moment.refuseUnnamed ? unnamedOpenat[run] : 0, screen);
+      const ExitStatus status =
+          SignalDuringTheWrite(args, dir, c.sig, c.moment,
+                               c.moment.refuseUnnamed ? unnamedOpenat[run] : 0, c.ignoredAtStart, screen);
+      if (c.ignoredAtStart) {
+        EXPECT_EQ(status, Exited(0)) << Describe(status);
+        const std::string target = dir.File(args[1] == "*" ? "work/in.ttf" : "work/old.ttf");
+        EXPECT_TRUE(ReadFileBytes(target) == renamed) << "not written";
+        EXPECT_EQ(DirectoryEntries(dir.File("work")), (std::vector<std::string>{"in.ttf", "old.ttf"}));
+        continue;
+      }
       if (c.sig == SIGINT) {
         EXPECT_TRUE(EndedByInterrupt(status)) << Describe(status);
         EXPECT_NE(screen.find("^C\r\n"), std::string::npos) << screen;
