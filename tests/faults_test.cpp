@@ -1,5 +1,6 @@
-// Failures of the output file on the real binary: a full disk and a directory
-// that may not be written. Every existing file must keep its bytes and mode.
+// The output file on the real binary: its failures (a full disk, a directory
+// that may not be written, signals), its permissions and its flushes. Every
+// existing file must keep its bytes and mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -14,8 +15,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -391,19 +396,56 @@ std::string OutputDescriptor(pid_t child, const std::string& dir) {
 }
 
 // When the signal goes: as the output is being written, or once it is
-// complete and its flush is held back.
+// complete and its flush or its link is held back.
 struct SignalMoment {
   const char* inject;     // the strace fault injection that holds the moment back
   size_t completeSize;    // 0: as soon as the output is open
+  bool refuseUnnamed = false;  // as on a file system without unnamed files
+  bool named = false;          // once the temporary file has its name
 };
 
+// True while dir holds a temporary file by name.
+bool HoldsNamedTemporary(const std::string& dir) {
+  for (const std::string& name : DirectoryEntries(dir)) {
+    if (name.rfind(".glyphtag-", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Which of the binary's openat calls, counted as strace's when= counts them,
+// asks for the output's unnamed file (O_TMPFILE), from a run of args left
+// alone; 0 when none does. Refusing that one call with EOPNOTSUPP is what a
+// file system without unnamed files answers.
+int UnnamedFileOpenat(const std::vector<std::string>& args, const std::string& font) {
+  TempDir dir;
+  dir.Write("in.ttf", font);
+  dir.Write("old.ttf", "the old output");
+  std::vector<std::string> words = {"ASAN_OPTIONS=detect_leaks=0", "strace", "-o",
+                                    dir.File("trace.txt"), "-e", "trace=openat", "--",
+                                    GLYPHTAG_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  if (!(RunWithoutTerminal(words, dir.Path(), "/usr/bin/env").status == Exited(0))) return 0;
+  std::istringstream trace(ReadFileBytes(dir.File("trace.txt")));
+  int number = 0, unnamed = 0;
+  for (std::string line; std::getline(trace, line);) {
+    if (line.rfind("openat(", 0) != 0) continue;
+    ++number;
+    if (line.find("O_TMPFILE") != std::string::npos) unnamed = number;
+  }
+  return unnamed;
+}
+
 // Runs the binary under strace, which holds back the system call of the
-// moment so a signal can arrive in it; the status is the binary's own, as
-// strace passes it on.
+// moment so a signal can arrive in it (and refuses openat call number
+// refuseOpenat, when not 0); the status is the binary's own, as strace
+// passes it on. With ignoredAtStart the binary starts with the signal
+// ignored, as nohup starts it with SIGHUP.
 ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const TempDir& dir,
-                                int sig, const SignalMoment& moment, std::string& screen) {
+                                int sig, const SignalMoment& moment, int refuseOpenat,
+                                bool ignoredAtStart, std::string& screen) {
   const std::string errFile = dir.File("stderr.txt");
-  const std::string syscall = std::string(moment.inject).substr(0, std::string(moment.inject).find(':'));
+  std::string syscalls = std::string(moment.inject).substr(0, std::string(moment.inject).find(':'));
+  if (refuseOpenat > 0) syscalls += ",openat";
   const pid_t tracer = fork();
   if (tracer == 0) {
     setsid();
@@ -414,9 +456,18 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
     dup2(err, 2);
     if (chdir(dir.File("work").c_str()) != 0) _exit(120);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the leak checker cannot run traced
-    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-e", "trace=" + syscall,
-                                      "-e", std::string("inject=") + moment.inject, "--",
-                                      GLYPHTAG_BINARY};
+    // SIGQUIT and SIGXCPU dump core: not into the directory under test.
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (ignoredAtStart) signal(sig, SIG_IGN);
+    std::vector<std::string> words = {"strace", "-o", "/dev/null", "-e", "trace=" + syscalls,
+                                      "-e", std::string("inject=") + moment.inject};
+    if (refuseOpenat > 0) {
+      words.push_back("-e");
+      words.push_back("inject=openat:error=EOPNOTSUPP:when=" + std::to_string(refuseOpenat));
+    }
+    words.push_back("--");
+    words.push_back(GLYPHTAG_BINARY);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -434,7 +485,8 @@ ExitStatus SignalDuringTheWrite(const std::vector<std::string>& args, const Temp
     const std::string output = child > 0 ? OutputDescriptor(child, dir.File("work")) : "";
     struct stat st;
     const bool ready = !output.empty() && stat(output.c_str(), &st) == 0 &&
-                       size_t(st.st_size) >= moment.completeSize;
+                       size_t(st.st_size) >= moment.completeSize &&
+                       (!moment.named || HoldsNamedTemporary(dir.File("work")));
     if (!ready) child = 0;
     if (child == 0) usleep(10000);
   }
@@ -464,30 +516,62 @@ TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
   TempDir sizing;
   sizing.Write("in.ttf", font);
   ASSERT_EQ(RunWithoutTerminal({"in.ttf", "out.ttf", "Zefirin"}, sizing.Path()).status, Exited(0));
-  const size_t outputSize = ReadFileBytes(sizing.File("out.ttf")).size();
+  const std::string renamed = ReadFileBytes(sizing.File("out.ttf"));
+  const size_t outputSize = renamed.size();
   // Each write held back 0.1 s; or the flush 1.5 s, the slow step on a USB
   // stick, when the rename must still not happen.
   const SignalMoment writing = {"write:delay_enter=100000", 0};
   const SignalMoment flushing = {"fsync:delay_enter=1500000", outputSize};
+  // The temporary file by name: where the file system offers no unnamed
+  // files, or once the unnamed one is linked to its name before the rename.
+  const SignalMoment writingNamed = {"write:delay_enter=100000", 0, true, true};
+  const SignalMoment linked = {"linkat:delay_exit=1500000", outputSize, false, true};
   struct Case {
     int sig;
     SignalMoment moment;
+    bool ignoredAtStart = false;  // then the run goes on and writes the font
   };
   std::vector<Case> cases = {{SIGINT, writing}, {SIGTERM, writing}, {SIGHUP, writing},
-                             {SIGINT, flushing}, {SIGTERM, flushing}};
-  // A kill -9 leaves nothing behind only where the new file has no name.
-  if (UnnamedFilesIn(sizing.Path())) cases.push_back({SIGKILL, writing});
+                             {SIGINT, flushing}, {SIGTERM, flushing},
+                             {SIGHUP, writingNamed, true}};
+  // Every signal whose default action ends the process removes the named
+  // temporary file first, and ends it as that signal.
+  for (const int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+                        SIGXCPU, SIGQUIT, SIGRTMIN, SIGRTMAX}) {
+    cases.push_back({sig, writingNamed});
+  }
+  if (UnnamedFilesIn(sizing.Path())) {
+    cases.push_back({SIGUSR1, linked});
+    // A kill -9 leaves nothing behind only where the new file has no name.
+    cases.push_back({SIGKILL, writing});
+  }
+  const std::vector<std::vector<std::string>> runs = {{"in.ttf", "old.ttf", "Zefirin", "/r"},
+                                                      {"in.ttf", "*", "Zefirin", "/r"}};
+  std::vector<int> unnamedOpenat;
+  for (const std::vector<std::string>& args : runs) {
+    unnamedOpenat.push_back(UnnamedFileOpenat(args, font));
+  }
   for (const Case& c : cases) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"in.ttf", "old.ttf", "Zefirin", "/r"},
-          std::vector<std::string>{"in.ttf", "*", "Zefirin", "/r"}}) {
-      SCOPED_TRACE(std::to_string(c.sig) + " in " + c.moment.inject + ", " + args[1]);
+    for (size_t run = 0; run < runs.size(); ++run) {
+      const std::vector<std::string>& args = runs[run];
+      SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.ignoredAtStart ? " ignored at start" : "") +
+                   " in " + c.moment.inject +
+                   (c.moment.refuseUnnamed ? " without unnamed files, " : ", ") + args[1]);
       TempDir dir;
       dir.MakeDirectory("work");
       dir.Write("work/in.ttf", font);
       dir.Write("work/old.ttf", "the old output");
       std::string screen;
-      const ExitStatus status = SignalDuringTheWrite(args, dir, c.sig, c.moment, screen);
+      const ExitStatus status =
+          SignalDuringTheWrite(args, dir, c.sig, c.moment,
+                               c.moment.refuseUnnamed ? unnamedOpenat[run] : 0, c.ignoredAtStart, screen);
+      if (c.ignoredAtStart) {
+        EXPECT_EQ(status, Exited(0)) << Describe(status);
+        const std::string target = dir.File(args[1] == "*" ? "work/in.ttf" : "work/old.ttf");
+        EXPECT_TRUE(ReadFileBytes(target) == renamed) << "not written";
+        EXPECT_EQ(DirectoryEntries(dir.File("work")), (std::vector<std::string>{"in.ttf", "old.ttf"}));
+        continue;
+      }
       if (c.sig == SIGINT) {
         EXPECT_TRUE(EndedByInterrupt(status)) << Describe(status);
         EXPECT_NE(screen.find("^C\r\n"), std::string::npos) << screen;
@@ -498,6 +582,152 @@ TEST(Faults, SignalDuringTheWriteLeavesEveryFileAsItWas) {
       EXPECT_TRUE(ReadFileBytes(dir.File("work/old.ttf")) == "the old output") << "replaced";
       EXPECT_EQ(DirectoryEntries(dir.File("work")), (std::vector<std::string>{"in.ttf", "old.ttf"}));
     }
+  }
+}
+
+bool StraceInstalled() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+// A new output gets the permissions the kernel gives any new file, as a file
+// that touch makes beside it: 0666 less the umask, or what the directory's
+// default ACL says, whether the new file had a name from the start or not.
+TEST(Faults, NewOutputHasThePermissionsOfAnyNewFile) {
+  if (system("setfacl --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "setfacl is not installed (the acl package)";
+  }
+  const std::string font = SmallFont();
+  const std::vector<std::string> args = {"in.ttf", "out.ttf", "Zefirin"};
+  const int unnamedOpenat = StraceInstalled() ? UnnamedFileOpenat(args, font) : 0;
+  struct Case {
+    const char* name;
+    const char* umask;
+    bool defaultAcl;  // nobody may read and write new files there
+    uint32_t mode;
+  };
+  const std::vector<Case> cases = {
+      {"umask 022", "022", false, 0644},
+      {"umask 027", "027", false, 0640},
+      {"default ACL", "077", true, 0664},  // the ACL's mask, not the umask
+  };
+  for (const bool named : {false, true}) {
+    if (named && unnamedOpenat == 0) continue;  // no strace, or no unnamed files anyway
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", named from the start" : ""));
+      TempDir dir;
+      dir.MakeDirectory("fonts");
+      ASSERT_EQ(chmod(dir.File("fonts").c_str(), 0755), 0);  // what the default ACL starts from
+      if (c.defaultAcl &&
+          system(("setfacl -d -m u:nobody:rwx " + dir.File("fonts") + " 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "the file system of " << dir.Path() << " refuses ACLs";
+      }
+      dir.Write("fonts/in.ttf", font);
+      const std::string refuse =
+          named ? "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=openat "
+                  "-e inject=openat:error=EOPNOTSUPP:when=" + std::to_string(unnamedOpenat) + " "
+                : "";
+      const std::string script = std::string("umask ") + c.umask + " && " + refuse +
+                                 GLYPHTAG_BINARY " in.ttf out.ttf Zefirin 2>/dev/null && touch touched"
+                                 " && getfacl -c out.ttf && echo == && getfacl -c touched";
+      const BatchResult r = RunWithoutTerminal({"-c", script}, dir.File("fonts"), "/bin/sh");
+      ASSERT_EQ(r.status, Exited(0)) << Describe(r.status) << r.out << r.err;
+      const size_t split = r.out.find("\n==\n");
+      ASSERT_NE(split, std::string::npos) << r.out;
+      EXPECT_EQ(r.out.substr(0, split + 1), r.out.substr(split + 4)) << "the output's ACL, then touch's";
+      EXPECT_EQ(PermissionBits(dir.File("fonts/out.ttf")), c.mode);
+      EXPECT_EQ(PermissionBits(dir.File("fonts/touched")), c.mode);
+      EXPECT_EQ(DirectoryEntries(dir.File("fonts")),
+                (std::vector<std::string>{"in.ttf", "out.ttf", "touched"}));
+    }
+  }
+}
+
+// What strace saw of a run of the binary (one system call a line, the pid
+// that -f puts first taken off), and the run's outcome.
+struct TracedRun {
+  BatchResult result;
+  std::vector<std::string> calls;
+};
+
+TracedRun RunTraced(const std::vector<std::string>& straceOptions,
+                    const std::vector<std::string>& args, const TempDir& dir) {
+  std::vector<std::string> words = {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o",
+                                    dir.File("trace.txt")};
+  words.insert(words.end(), straceOptions.begin(), straceOptions.end());
+  words.push_back("--");
+  words.push_back(GLYPHTAG_BINARY);
+  words.insert(words.end(), args.begin(), args.end());
+  TracedRun run;
+  run.result = RunWithoutTerminal(words, dir.File("work"), "/usr/bin/env");
+  std::istringstream trace(ReadFileBytes(dir.File("trace.txt")));
+  for (std::string line; std::getline(trace, line);) {
+    const size_t call = line.find_first_not_of("0123456789 ");
+    if (call != std::string::npos) run.calls.push_back(line.substr(call));
+  }
+  return run;
+}
+
+// After the rename the directory is flushed too, so that the new name
+// survives a crash as the bytes do: a new output and a replaced one.
+TEST(Faults, DirectoryIsFlushedAfterTheRename) {
+  if (!StraceInstalled()) GTEST_SKIP() << "strace is not installed";
+  const std::string font = SmallFont();
+  for (const char* output : {"out.ttf", "old.ttf"}) {
+    SCOPED_TRACE(output);
+    TempDir dir;
+    dir.MakeDirectory("work");
+    dir.Write("work/in.ttf", font);
+    dir.Write("work/old.ttf", "the old output");
+    const TracedRun run = RunTraced({"-y", "-e", "trace=fsync,rename,renameat,renameat2"},
+                                    {"in.ttf", output, "Zefirin", "/r"}, dir);
+    ASSERT_EQ(run.result.status, Exited(0)) << Describe(run.result.status) << run.result.err;
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(dir.File("work").c_str(), real), nullptr);
+    std::string seen;
+    for (const std::string& call : run.calls) seen += call + "\n";
+    // -y shows each descriptor with its path: the file's, then the directory's.
+    size_t rename = 0;
+    while (rename < run.calls.size() && run.calls[rename].rfind("rename", 0) != 0) ++rename;
+    ASSERT_LT(rename, run.calls.size()) << seen;
+    ASSERT_NE(run.calls[rename].find(std::string("\"") + output + "\""), std::string::npos) << seen;
+    ASSERT_LT(rename + 1, run.calls.size()) << seen;
+    const std::string& flush = run.calls[rename + 1];
+    EXPECT_EQ(flush.rfind("fsync(", 0), 0u) << seen;
+    EXPECT_NE(flush.find(std::string("<") + real + ">) = 0"), std::string::npos) << seen;
+    ASSERT_GT(rename, 0u) << "the file itself is flushed before the rename:\n" << seen;
+    EXPECT_EQ(run.calls[rename - 1].rfind("fsync(", 0), 0u) << seen;
+  }
+}
+
+// The directory's flush failing is a failed write, reported as the file's own
+// flush is, though the output already holds the new font; a file system that
+// cannot flush a directory at all (EINVAL, EOPNOTSUPP) is no failure.
+TEST(Faults, FailedFlushOfTheDirectory) {
+  if (!StraceInstalled()) GTEST_SKIP() << "strace is not installed";
+  const std::string font = SmallFont();
+  const std::string renamed = Renamed(font, {"Zefirin"});
+  struct Case {
+    const char* error;
+    int code;
+  };
+  for (const Case& c : {Case{"EIO", 162}, Case{"ENOSPC", 101}, Case{"EINVAL", 0},
+                        Case{"EOPNOTSUPP", 0}}) {
+    SCOPED_TRACE(c.error);
+    TempDir dir;
+    dir.MakeDirectory("work");
+    dir.Write("work/in.ttf", font);
+    dir.Write("work/old.ttf", "the old output");
+    ASSERT_EQ(chmod(dir.File("work/old.ttf").c_str(), 0640), 0);
+    // The second flush is the directory's, after the file's own.
+    const TracedRun run =
+        RunTraced({"-e", "trace=fsync", "-e", std::string("inject=fsync:error=") + c.error + ":when=2"},
+                  {"in.ttf", "old.ttf", "Zefirin", "/r"}, dir);
+    EXPECT_EQ(run.result.status, Exited(c.code)) << Describe(run.result.status) << run.result.err;
+    char line[64];
+    std::snprintf(line, sizeof line, "Runtime error %03d at WriteFont.\r\n", c.code);
+    EXPECT_EQ(run.result.out, c.code != 0 ? std::string(line) : std::string());
+    EXPECT_EQ(run.calls.size(), 3u);  // two flushes and strace's line on the end
+    EXPECT_TRUE(ReadFileBytes(dir.File("work/old.ttf")) == renamed) << "renamed before the flush";
+    EXPECT_EQ(PermissionBits(dir.File("work/old.ttf")), 0640u);
+    EXPECT_EQ(DirectoryEntries(dir.File("work")), (std::vector<std::string>{"in.ttf", "old.ttf"}));
   }
 }
 

@@ -211,10 +211,24 @@ TEST_F(Output, MissingDirectoryIsARunTimeError) {
 
 TEST_F(Output, NewFileGetsTheUsualPermissions) {
   Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
-  const mode_t old = umask(022);
-  ASSERT_EQ(Run({"in.ttf", "out.ttf", "Zefirin"}), 0);
-  umask(old);
-  EXPECT_EQ(PermissionBits("out.ttf"), 0644u);
+  struct Case {
+    const char* name;
+    mode_t umask;
+    uint32_t mode;
+  };
+  for (const Case& c : {Case{"umask 022", 022, 0644}, Case{"umask 027", 027, 0640},
+                        Case{"umask 077", 077, 0600}}) {
+    for (const bool named : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", named from the start" : ", unnamed"));
+      FileProbe = FileLayerProbe();
+      FileProbe.namedTemporaryOnly = named;
+      const mode_t old = umask(c.umask);
+      ASSERT_EQ(Run({"in.ttf", "out.ttf", "Zefirin"}), 0);
+      umask(old);
+      EXPECT_EQ(PermissionBits("out.ttf"), c.mode);
+      ASSERT_EQ(unlink("out.ttf"), 0);
+    }
+  }
 }
 
 TEST_F(Output, EditorF10WritesAndF3LeavesEverythingAlone) {

@@ -607,7 +607,9 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"CtrlC", "\x03", 0, "^C\r\n", Killed(SIGINT)},
         PromptCase{"CtrlCAfterOtherKey", "a\x03", 0, "^C\r\n", Killed(SIGINT)},
         PromptCase{"Terminated", "", SIGTERM, "", Killed(SIGTERM)},
-        PromptCase{"HungUp", "", SIGHUP, "", Killed(SIGHUP)}),
+        PromptCase{"HungUp", "", SIGHUP, "", Killed(SIGHUP)},
+        PromptCase{"UserSignal", "", SIGUSR1, "", Killed(SIGUSR1)},
+        PromptCase{"Alarm", "", SIGALRM, "", Killed(SIGALRM)}),
     CaseName());
 
 // "^C" goes to the shell's screen, once the alternate screen is left, with

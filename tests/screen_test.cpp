@@ -704,6 +704,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"EditorCtrlCWhileTyping", false, "Quin" + kCtrlC, 0, Killed(SIGINT), "^C", false},
         WayOut{"EditorTerminated", false, "", SIGTERM, Killed(SIGTERM), "", false},
         WayOut{"EditorHungUp", false, "", SIGHUP, Killed(SIGHUP), "", false},
+        WayOut{"EditorUserSignal", false, "", SIGUSR1, Killed(SIGUSR1), "", false},
         WayOut{"HelpEsc", true, kEsc, 0, Exited(1), "", false},
         WayOut{"HelpCtrlC", true, kPgDn + kCtrlC, 0, Killed(SIGINT), "^C", false},
         WayOut{"HelpTerminated", true, "", SIGTERM, Killed(SIGTERM), "", false}),

@@ -22,6 +22,12 @@ FileLayerProbe FileProbe;
 namespace {
 
 constexpr uint32_t kPermissionBits = 07777;
+// What a new file asks for: the kernel takes the umask, or the directory's
+// default ACL, from it as for any program's new file.
+constexpr mode_t kNewFileMode = 0666;
+// A file that is to replace another one is the user's own until it gets the
+// replaced file's mode.
+constexpr mode_t kReplacementMode = 0600;
 constexpr int kCriticalBase = 150;
 constexpr int kWriteProtected = 0;  // device error numbers of a PC
 constexpr int kNotReady = 2;
@@ -328,19 +334,19 @@ void MarkPending(int dirFd) {
 
 // O_TMPFILE where the file system offers it: a file without a name, which a
 // kill -9 cannot leave behind.
-int CreateUnnamed(int dirFd, int& fd) {
+int CreateUnnamed(int dirFd, mode_t mode, int& fd) {
   if (FileProbe.namedTemporaryOnly) return EOPNOTSUPP;
   do {
-    fd = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   } while (fd < 0 && Interrupted());
   return fd < 0 ? errno : 0;
 }
 
-int CreateNamed(int dirFd, int& fd) {
+int CreateNamed(int dirFd, mode_t mode, int& fd) {
   for (int tries = 0; tries < 100; ++tries) {
     MarkPending(dirFd);
     do {
-      fd = openat(dirFd, pendingName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd = openat(dirFd, pendingName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && Interrupted());
     if (fd >= 0) return 0;
     outputPending = 0;
@@ -363,12 +369,6 @@ int NameUnnamed(int fd, int dirFd) {
     if (errno != EEXIST) return PcErrorCode(errno);
   }
   return EEXIST;
-}
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
 }
 
 // A character device or a FIFO is written into as it stands: never created,
@@ -394,25 +394,38 @@ int OpenDirect(const OutputEntry& entry, OutputFile& out) {
   return 0;
 }
 
+// The directory opened for reading, so that its new entry can be flushed
+// after the rename: the O_PATH one cannot be. Opened before anything is
+// written, so a failure still leaves every file as it was. A directory the
+// user may write but not read cannot be flushed by them: the kernel writes
+// it back in its own time.
+int OpenForFlush(OutputFile& out) {
+  do {
+    out.flushDirFd = openat(out.dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (out.flushDirFd < 0 && Interrupted());
+  return out.flushDirFd < 0 && errno != EACCES ? PcErrorCode(errno) : 0;
+}
+
 // Closes what an output that failed has open and gives its error.
 int Abandon(OutputFile& out, int err) {
   if (err != 0) RemovePendingOutput();
   CloseQuietly(out.fd);
   CloseQuietly(out.dirFd);
   CloseQuietly(out.linkDirFd);
-  out.fd = out.dirFd = out.linkDirFd = -1;
+  CloseQuietly(out.flushDirFd);
+  out.fd = out.dirFd = out.linkDirFd = out.flushDirFd = -1;
   return err;
 }
 
 // The new file in out.dirFd: unnamed where the file system offers it.
-int CreateNewFile(OutputFile& out) {
-  const int unnamed = CreateUnnamed(out.dirFd, out.fd);
+int CreateNewFile(OutputFile& out, mode_t mode) {
+  const int unnamed = CreateUnnamed(out.dirFd, mode, out.fd);
   out.unnamed = unnamed == 0;
   // Not every file system (nor every kernel) offers unnamed files.
   if (unnamed != 0 && unnamed != EOPNOTSUPP && unnamed != EISDIR && unnamed != EINVAL) {
     return PcErrorCode(unnamed);
   }
-  return out.unnamed ? 0 : CreateNamed(out.dirFd, out.fd);
+  return out.unnamed ? 0 : CreateNamed(out.dirFd, mode, out.fd);
 }
 
 int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out) {
@@ -439,17 +452,22 @@ int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& 
     // A regular file behind a /proc link has no name to replace.
     if (entry.linkDirFd >= 0) return ENOENT;
   }
-  if (const int err = CreateNewFile(out)) return err;
-  const mode_t mode = entry.exists ? (st.st_mode & kPermissionBits) : (0666 & ~CurrentUmask());
+  if (const int err = OpenForFlush(out)) return err;
+  if (const int err = CreateNewFile(out, entry.exists ? kReplacementMode : kNewFileMode)) {
+    return err;
+  }
+  // A new output keeps what the kernel gave it: a chmod of our own would
+  // narrow the ACL mask that a default ACL of the directory set.
+  if (!entry.exists) return 0;
   // Only root may give a file away; for anybody else the new file stays theirs.
   // Mostly it already has the owner and group, and a change would only cost.
   struct stat made;
-  if (entry.exists && fstat(out.fd, &made) != 0) return PcErrorCode(errno);
-  if (entry.exists && (made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+  if (fstat(out.fd, &made) != 0) return PcErrorCode(errno);
+  if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
       fchown(out.fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
     return PcErrorCode(errno);
   }
-  if (fchmod(out.fd, mode) != 0) return PcErrorCode(errno);
+  if (fchmod(out.fd, st.st_mode & kPermissionBits) != 0) return PcErrorCode(errno);
   return 0;
 }
 
@@ -469,7 +487,7 @@ int ProbeOutputDirectory(const std::string& path) {
   int err = 0;
   // An existing output that is not a regular file takes no new file beside
   // it: it is written into, or refused, as it stands.
-  if (!entry.exists || S_ISREG(entry.st.st_mode)) err = CreateNewFile(probe);
+  if (!entry.exists || S_ISREG(entry.st.st_mode)) err = CreateNewFile(probe, kReplacementMode);
   RemovePendingOutput();
   return Abandon(probe, err);
 }
@@ -507,6 +525,15 @@ int Commit(OutputFile& out) {
     return PcErrorCode(errno);
   }
   outputPending = 0;
+  // The new name lives in the directory, which the kernel writes back in its
+  // own time: flushed, it survives a crash as the bytes do. A file system that
+  // cannot flush a directory says EINVAL or EOPNOTSUPP; that is no failure of
+  // the write.
+  if (out.flushDirFd < 0) return 0;
+  while (fsync(out.flushDirFd) != 0) {
+    if (errno == EINVAL || errno == EOPNOTSUPP) return 0;
+    if (!Interrupted()) return WriteErrorCode(errno);
+  }
   return 0;
 }
 

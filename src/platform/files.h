@@ -67,6 +67,7 @@ struct OutputFile {
   int dirFd = -1;       // the directory of the entry replaced (a link's target's)
   std::string name;     // the entry's name in it
   int linkDirFd = -1;   // for an entry reached only through a /proc link
+  int flushDirFd = -1;  // dirFd's directory opened for reading, to flush the rename
   bool unnamed = false; // O_TMPFILE: named only once complete
   bool direct = false;  // a character device or FIFO, written into as it stands
 };
@@ -83,7 +84,9 @@ int ProbeOutputDirectory(const std::string& path);
 // One write request.
 int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size);
 // Flushes, acts on an interrupt while every existing file is still as it
-// was, and renames the new file over the entry.
+// was, renames the new file over the entry and flushes the directory. A
+// failure of that last flush comes after the rename: the entry already holds
+// the new file, which a crash may still take back.
 int CommitOutput(OutputFile& out);
 // Removes the temporary file of an output not yet committed. Safe inside a
 // signal handler.

@@ -143,6 +143,27 @@ void OnInterrupt(int) {
   errno = saved;
 }
 
+// Every signal whose default action ends the process, from outside it: the
+// named temporary file goes first and the terminal comes back. The faults of
+// the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, and
+// abort's SIGABRT) stay the kernel's: memory that faulted is not trusted to
+// name the file to remove, and debuggers and sanitizers read those signals.
+// SIGPIPE and SIGXFSZ are ignored, so that they show as failed writes.
+constexpr int kEndingSignals[] = {
+    SIGHUP, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// Ends the process by the signal itself, its default action (a core dump
+// for SIGQUIT and SIGXCPU), once the signal is unblocked as the handler returns.
 void OnTermination(int sig) {
   GiveTerminalBack();
   RemovePendingOutput();
@@ -567,8 +588,10 @@ void StartTerminalConsole() {
   }
   std::atexit(RestoreAtExit);
   Handle(SIGINT, OnInterrupt);
-  Handle(SIGTERM, OnTermination);
-  Handle(SIGHUP, OnTermination);
+  for (const int sig : kEndingSignals) Handle(sig, OnTermination);
+  // The real-time signals too: their default ends the process. SIGRTMIN
+  // already leaves out those the C library keeps for itself.
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Handle(sig, OnTermination);
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);
