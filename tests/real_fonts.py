@@ -323,8 +323,12 @@ def check(path):
     with tempfile.TemporaryDirectory() as work:
         listed = run([path], work)
         if size > LIMIT:
-            if listed.returncode != 1 or b"Insufficient memory to load the font." not in listed.stderr:
-                problems.append("over the limit but not refused")
+            said = ["Insufficient memory to load the font.",
+                    "glyphtag reads fonts of up to {:,} bytes; {} has {:,}.".format(
+                        LIMIT, path.upper(), size)]
+            if listed.returncode != 1 or screen_lines(listed.stderr) != said:
+                problems.append("over the limit but not refused with the limit: %r"
+                                % screen_lines(listed.stderr))
             return problems
 
         original = TTFont(path, lazy=True)
