@@ -191,6 +191,23 @@ std::string Text(const NameRecord& r) {
   return ascii;
 }
 
+// Every record of these name IDs holds this text after the run, on every
+// platform; every other record keeps its bytes.
+void ExpectRenamed(const std::vector<NameRecord>& before, const std::vector<NameRecord>& after,
+                   const std::map<uint16_t, std::string>& renamed) {
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    const NameRecord& r = after[i];
+    SCOPED_TRACE(std::to_string(r.platform) + " " + std::to_string(r.nameId));
+    const auto it = renamed.find(r.nameId);
+    if (it != renamed.end()) {
+      EXPECT_EQ(Text(r), it->second);
+    } else {
+      EXPECT_EQ(r.bytes, before[i].bytes);
+    }
+  }
+}
+
 // The Microsoft US English records' texts by name ID.
 std::map<uint16_t, std::string> UsEnglish(const std::vector<NameRecord>& records) {
   std::map<uint16_t, std::string> texts;
@@ -219,20 +236,9 @@ TEST_F(WholeFamily, EveryRecordNamingTheFamilyAndTheNoteWithout) {
   const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(font, "name"));
   const std::vector<NameRecord> after = Rename(font, {"Eco", "Fam", "/a", "/r"});
   EXPECT_EQ(Messages(), std::vector<std::string>{});  // nothing left
-  ASSERT_EQ(after.size(), before.size());
-  for (size_t i = 0; i < after.size(); ++i) {
-    const NameRecord& r = after[i];
-    SCOPED_TRACE(std::to_string(r.platform) + " " + std::to_string(r.nameId));
-    const std::string text = Text(r);
-    switch (r.nameId) {
-      case 1: EXPECT_EQ(text, "Eco Fam Condensed"); break;
-      case 3: EXPECT_EQ(text, "1.000;NONE;EcoFamCondensed-Bold"); break;
-      case 4: EXPECT_EQ(text, "Eco Fam Condensed Bold"); break;
-      case 6: EXPECT_EQ(text, "EcoFamCondensed-Bold"); break;
-      case 16: EXPECT_EQ(text, "Eco Fam"); break;
-      default: EXPECT_EQ(r.bytes, before[i].bytes);
-    }
-  }
+  ExpectRenamed(before, after,
+                {{1, "Eco Fam Condensed"}, {3, "1.000;NONE;EcoFamCondensed-Bold"},
+                 {4, "Eco Fam Condensed Bold"}, {6, "EcoFamCondensed-Bold"}, {16, "Eco Fam"}});
 
   // Without "/a": the three names only, and a line on what desktops will show.
   const std::vector<NameRecord> plain = Rename(font, {"Eco", "Fam", "/r"});
@@ -399,19 +405,9 @@ TEST_F(WholeFamily, ATypographicFamilyOfBlanksOrPunctuationGivesWayToTheFamilyNa
     const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(font, "name"));
     const std::vector<NameRecord> after = Rename(font, {"Eco", "/a", "/r"});
     EXPECT_EQ(Messages(), std::vector<std::string>{});  // nothing left
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i) {
-      const NameRecord& r = after[i];
-      SCOPED_TRACE(std::to_string(r.platform) + " " + std::to_string(r.nameId));
-      const std::string text = Text(r);
-      switch (r.nameId) {
-        case 1: EXPECT_EQ(text, "Eco"); break;
-        case 3: EXPECT_EQ(text, "1.000;NONE;Eco-Bold"); break;
-        case 4: EXPECT_EQ(text, "Eco Bold"); break;
-        case 6: EXPECT_EQ(text, "Eco-Bold"); break;
-        default: EXPECT_EQ(r.bytes, before[i].bytes);  // ID 16 too: it holds no "Libra Sans"
-      }
-    }
+    // ID 16 keeps its bytes: it holds no "Libra Sans".
+    ExpectRenamed(before, after,
+                  {{1, "Eco"}, {3, "1.000;NONE;Eco-Bold"}, {4, "Eco Bold"}, {6, "Eco-Bold"}});
     // Without "/a": the family name's other records are what desktops show.
     Rename(font, {"Eco", "/r"});
     EXPECT_EQ(Messages(), std::vector<std::string>{
