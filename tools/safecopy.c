@@ -1,6 +1,7 @@
 /* The benchmark's floor: the same job as glyphtag's output, done as safely
    and with no work. Reads the whole input, writes it to a new file beside the
-   output in one request, flushes it and renames it over the output. With
+   output in one request, flushes it, renames it over the output and flushes
+   the directory, so the new name survives a crash as the bytes do. With
    PIECE it writes in requests of that many bytes, as glyphtag does, which
    shows what the pieces alone cost on this kernel and file system.
    Usage: safecopy IN OUT [PIECE] */
@@ -44,5 +45,10 @@ int main(int argc, char** argv) {
     unlink(temp);
     return 1;
   }
+  char directory[4096];
+  snprintf(directory, sizeof directory, "%.*s", dir == 0 ? 1 : dir, dir == 0 ? "." : argv[2]);
+  int flush = open(directory, O_RDONLY | O_DIRECTORY);
+  if (flush < 0 || fsync(flush) != 0) return 1;
+  close(flush);
   return 0;
 }

@@ -204,7 +204,8 @@ void ParseArguments() {
   if (!Shared.Quiet && !Shared.JsonListing) WriteBanner();
   Shared.InFilePath = args[0];
   Shared.InFileName = ShownFileName(args[0]);
-  if (!FileExists(Shared.InFilePath)) {
+  const PathKind input = KindOf(Shared.InFilePath);
+  if (input == PathKind::Missing || input == PathKind::Directory) {
     // The name goes last: a message is cut at 255 characters, and the name
     // shown may take all of them.
     if (IsNameTooLong(Shared.InFilePath)) {
@@ -212,7 +213,7 @@ void ParseArguments() {
     }
     ErrorExit("Can't find file " + Shared.InFileName + ".");
   }
-  if (!IsRegularFile(Shared.InFilePath)) RefuseIrregularInput();
+  if (input != PathKind::Regular) RefuseIrregularInput();
 
   Shared.ChangeRequested = n > 1;
   if (!Shared.ChangeRequested) return;
