@@ -75,16 +75,14 @@ int WriteFully(int fd, const uint8_t* data, size_t size) {
   return 0;
 }
 
-PathKind KindOf(const std::string& path) {
+bool FileExists(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return PathKind::Missing;
-  if (S_ISDIR(st.st_mode)) return PathKind::Directory;
-  return S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Irregular;
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool FileExists(const std::string& path) {
-  const PathKind kind = KindOf(path);
-  return kind != PathKind::Missing && kind != PathKind::Directory;
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string ProgramFilePath() {
@@ -131,7 +129,6 @@ int OpenForReading(const std::string& path, FileHandle& file) {
   struct stat st;
   if (fstat(file.fd, &st) != 0) return PcErrorCode(errno);
   file.regular = S_ISREG(st.st_mode);
-  file.size = st.st_size;
   return 0;
 }
 
@@ -140,7 +137,9 @@ int QueryFileSize(FileHandle file, int64_t& size) {
     size = static_cast<int64_t>(FileProbe.memoryInput->size());
     return 0;
   }
-  size = file.size;  // as the open told it: one fstat a file
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) return PcErrorCode(errno);
+  size = st.st_size;
   return 0;
 }
 

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-// What a path names, links followed, in one stat: a FIFO, socket or device is
-// no font file (Irregular), and a FIFO would wait for a writer.
-enum class PathKind { Missing, Directory, Regular, Irregular };
-PathKind KindOf(const std::string& path);
 // True when the path names something that is not a directory.
 bool FileExists(const std::string& path);
+// True when the path names a regular file (links followed): a FIFO, socket or
+// device is no font file, and a FIFO would wait for a writer.
+bool IsRegularFile(const std::string& path);
 // True when the system refuses the path as too long (ENAMETOOLONG): longer
 // than PATH_MAX, or with a part longer than NAME_MAX.
 bool IsNameTooLong(const std::string& path);
@@ -30,7 +29,6 @@ std::string ProgramFilePath();
 struct FileHandle {
   int fd = -1;
   bool regular = true;  // what the open descriptor is, as the kernel says
-  int64_t size = 0;     // its size when it was opened
 };
 
 int OpenForReading(const std::string& path, FileHandle& file);

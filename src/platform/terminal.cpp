@@ -556,17 +556,14 @@ TerminalAnswer CheckTerminal(std::string& name) {
 }
 
 // A signal ignored at start stays ignored: nohup, or a background job that
-// the terminal's Ctrl-C and stops are not meant for. One call a signal (the
-// handler goes in and the old action comes back at once): the caller blocks
-// the signals meanwhile, and putting SIG_IGN back drops one that came.
+// the terminal's Ctrl-C and stops are not meant for.
 void Handle(int sig, void (*handler)(int)) {
   struct sigaction sa, before;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = handler;  // no SA_RESTART: a waiting call must wake
-  if (sigaction(sig, &sa, &before) == 0 && before.sa_handler == SIG_IGN) {
-    sigaction(sig, &before, nullptr);
-  }
+  if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+  sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -590,9 +587,6 @@ void StartTerminalConsole() {
     term.wakeWrite = wake[1];
   }
   std::atexit(RestoreAtExit);
-  sigset_t all, before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
   Handle(SIGINT, OnInterrupt);
   for (const int sig : kEndingSignals) Handle(sig, OnTermination);
   // The real-time signals too: their default ends the process. SIGRTMIN
@@ -601,7 +595,6 @@ void StartTerminalConsole() {
   Handle(SIGTSTP, OnStop);
   Handle(SIGCONT, OnContinue);
   Handle(SIGWINCH, OnResize);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
   // A closed pipe or a file-size limit shows as a failed write, not a killed
   // process, so the run can report it and leave every file as it was.
   signal(SIGPIPE, SIG_IGN);

@@ -204,8 +204,7 @@ void ParseArguments() {
   if (!Shared.Quiet && !Shared.JsonListing) WriteBanner();
   Shared.InFilePath = args[0];
   Shared.InFileName = ShownFileName(args[0]);
-  const PathKind input = KindOf(Shared.InFilePath);
-  if (input == PathKind::Missing || input == PathKind::Directory) {
+  if (!FileExists(Shared.InFilePath)) {
     // The name goes last: a message is cut at 255 characters, and the name
     // shown may take all of them.
     if (IsNameTooLong(Shared.InFilePath)) {
@@ -213,7 +212,7 @@ void ParseArguments() {
     }
     ErrorExit("Can't find file " + Shared.InFileName + ".");
   }
-  if (input != PathKind::Regular) RefuseIrregularInput();
+  if (!IsRegularFile(Shared.InFilePath)) RefuseIrregularInput();
 
   Shared.ChangeRequested = n > 1;
   if (!Shared.ChangeRequested) return;
