@@ -164,6 +164,8 @@ struct NameCase {
   const char* message;
 };
 
+const char* const kNoFamily = "Argument list gives no family name, only quotation marks or spaces.";
+
 TEST_F(CommandLine, FamilyNameQuotationRules) {
   const std::vector<NameCase> cases = {
       {{"'Park", "Avenue'"}, "Park Avenue", nullptr},
@@ -172,8 +174,16 @@ TEST_F(CommandLine, FamilyNameQuotationRules) {
       {{"x''''y"}, "x'y", nullptr},
       {{"\"'Hi'\""}, "'Hi'", nullptr},  // double outside single: only the double pair goes
       {{"'\"Hi\"'"}, "Hi", nullptr},    // single outside double: both go
-      {{"'"}, "", nullptr},
-      {{"\""}, "", nullptr},
+      // No family is written of quotation marks and spaces alone.
+      {{"'"}, nullptr, kNoFamily},
+      {{"\""}, nullptr, kNoFamily},
+      {{"''"}, nullptr, kNoFamily},
+      {{"'\"\"'"}, nullptr, kNoFamily},
+      {{"'", "'"}, nullptr, kNoFamily},
+      {{"\" \""}, nullptr, kNoFamily},
+      {{"'\xc2\xa0'"}, nullptr, kNoFamily},  // a no-break space
+      {{"''''"}, "'", nullptr},
+      {{"' x '"}, " x ", nullptr},
       {{"\"Park"}, nullptr, "Argument list contains unmatched double quotation mark."},
       {{"'\"Hi'"}, nullptr, "Argument list contains unmatched double quotation mark."},
       {{"Park'"}, "Park'", nullptr},  // only a leading mark must be matched
@@ -203,7 +213,8 @@ TEST_F(CommandLine, FamilyNameQuotationRules) {
 TEST_F(CommandLine, MissingInputFile) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"nofile.ttf", "Can't find file NOFILE.TTF."},
-      {"subdir", "Can't find file SUBDIR."},
+      {"subdir", "SUBDIR is a directory, not a font file."},
+      {".", ". is a directory, not a font file."},
       {"A.TTF", "Can't find file A.TTF."},  // names are case-sensitive here
       {"sub\xe4\xb8\xad.ttf", "Can't find file SUB?.TTF."},
   };
@@ -212,6 +223,50 @@ TEST_F(CommandLine, MissingInputFile) {
     EXPECT_EQ(Row(5), message);
     EXPECT_EQ(Row(6), "");
   }
+}
+
+// An option word anywhere but first is neither a name nor a file; a file of
+// that name is ./-q, a family word of it '-q'.
+TEST_F(CommandLine, OptionWordsOnlyComeFirst) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the lines after the banner (none with -q)
+  };
+  const std::string misplaced = " is out of place: options come first.";
+  const auto late = [&](const std::string& word) {
+    return "The option " + word + misplaced + "A file of that name is reached as ./" + word +
+           ", and a family name as '" + word + "'.";
+  };
+  const std::vector<Case> cases = {
+      {{"a.ttf", "c.ttf", "Newname", "-q"}, late("-q")},
+      {{"a.ttf", "c.ttf", "Newname", "--quiet", "/r"}, late("--quiet")},
+      {{"a.ttf", "c.ttf", "--json"}, late("--json")},
+      {{"a.ttf", "-q"}, late("-q")},
+      {{"a.ttf", "c.ttf", "-h"}, late("-h")},
+      {{"a.ttf", "--version"}, late("--version")},
+      {{"nofile.ttf", "--help"}, late("--help")},  // before any file is looked at
+      {{"--json", "--quiet", "a.ttf"}, late("--quiet")},
+      {{"--json", "a.ttf", "--help"}, late("--help")},
+      {{"-q", "-q", "a.ttf"}, "The option -q is given twice."},
+      {{"--quiet", "a.ttf", "-q"}, "The option -q is given twice."},
+      {{"-q", "--json", "a.ttf", "--json"}, "The option --json is given twice."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(Run(c.args), 1);
+    const bool banner = c.args[0] != "-q" && c.args[0] != "--quiet" && c.args[0] != "--json";
+    const int first = banner ? 5 : 1;
+    EXPECT_EQ(Row(first) + Row(first + 1), c.message);
+  }
+  // Where they are no options: a path, a quoted family, a first word not alone.
+  ASSERT_EQ(Run({"a.ttf", "./-q"}), 0);
+  EXPECT_EQ(Shared.OutFilePath, "./-q");
+  ASSERT_EQ(Run({"a.ttf", "c.ttf", "'-q'"}), 0);
+  EXPECT_EQ(Shared.NewFamily, "-q");
+  EXPECT_EQ(Run({"--version", "c.ttf"}), 1);
+  EXPECT_EQ(Row(5), "Can't find file --VERSION.");
+  ASSERT_EQ(Run({"-q", "--json", "a.ttf"}), 0);
+  EXPECT_TRUE(Shared.Quiet && Shared.JsonListing);
 }
 
 TEST_F(CommandLine, InputMustBeARegularFile) {
@@ -249,7 +304,12 @@ TEST_F(CommandLine, ExpandedStarIsRefusedBeforeAnyFileIsTouched) {
       {{"a.ttf", "subdir/c.ttf", "a.ttf", "/r"}, false},
       {{"a.ttf", "subdir/c.ttf", "./b.ttf", "/r"}, false},
       {{"a.ttf", "subdir/c.ttf", "subdir/e.ttf", "/r"}, false},  // no such entry
+      // "a.ttf * X /r" beside a file named " ": blank words count here.
+      {{"a.ttf", " ", "a.ttf", "X", "/r"}, true},
+      {{"a.ttf", "\t", " ", "a.ttf"}, true},
   };
+  Write(" ", "font");
+  Write("\t", "font");
   ASSERT_EQ(symlink("nowhere", "dangling"), 0);  // listed by the star too
   Write("subdir/c.ttf", "font");
   Write("subdir/d.ttf", "font");
@@ -266,6 +326,10 @@ TEST_F(CommandLine, ExpandedStarIsRefusedBeforeAnyFileIsTouched) {
     }
   }
   EXPECT_EQ(Run({"a.ttf", "dangling", "b.ttf", "/r"}), 1);
+  // Beside a file named "*", the star is one of its names.
+  Write("*", "font");
+  EXPECT_EQ(Run({"a.ttf", "*", "a.ttf", "b.ttf", "X", "/r"}), 1);
+  EXPECT_EQ(Run({"a.ttf", "*", "X", "/r"}), 0);
   EXPECT_EQ(Read("a.ttf"), "font");
   EXPECT_EQ(Read("b.ttf"), "font");
 }

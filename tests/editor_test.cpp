@@ -112,8 +112,6 @@ TEST(Editor, KeysAndFieldValues) {
       {"other extended keys are ignored",
        JoinKeys({{0, 0x4B, 0, 0x4D, 0, 0x47, 0, 0x51, 0, 0x3B}, TypedKeys("H\r"), kF10}), {}, "H",
        "Bold", "H Bold"},
-      {"Esc while typing then Enter stores an empty name",
-       JoinKeys({TypedKeys("abc"), {27}, TypedKeys("\r"), kF10}), {}, "", "Bold", " Bold"},
       {"Ctrl-F inside a typed line brings back the last typed value",
        JoinKeys({TypedKeys("Quill Sans\r"), TypedKeys("Q"), {6}, TypedKeys("\r"), kF10}), {}, "Quill Sans",
        "Quill Sans", "Quill Sans Quill Sans"},
@@ -130,6 +128,43 @@ TEST(Editor, KeysAndFieldValues) {
     // Leaving clears the screen in the start-up attribute.
     EXPECT_EQ(MemoryRowText(1), std::string(80, ' '));
     EXPECT_EQ(AttrAt(80, 25), kSaved);
+  }
+}
+
+// An empty or blank name is never written: F10 rings the bell and brings
+// the highlight to the first such field; a name typed there is written.
+TEST(Editor, F10WithAnEmptyFieldRingsAndHighlightsIt) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    int row;                 // the field F10 highlights
+    std::vector<int> mend;   // keys that give it a name
+    Found written;
+  };
+  const std::vector<Case> cases = {
+      {"family cleared with Esc", JoinKeys({TypedKeys("abc"), {27}, TypedKeys("\r"), kF10}), 16,
+       TypedKeys("Zed\r"), {"Zed", "Bold", "Zed Bold"}},
+      {"style of spaces", JoinKeys({kDown, TypedKeys("x"), {8}, TypedKeys("  \r"), kF10}), 18,
+       TypedKeys("Black\r"), {"Orchard", "Black", "Orchard Black"}},
+      {"full name cleared with Esc", JoinKeys({kUp, TypedKeys("x"), {27}, TypedKeys("\r"), kF10}),
+       20, TypedKeys("Whole\r"), {"Orchard", "Bold", "Whole"}},
+      {"the family first of two", JoinKeys({TypedKeys("a"), {8}, TypedKeys("\r"), kUp, kUp,
+                                             TypedKeys("b"), {27}, TypedKeys("\r"), kF10}),
+       16, TypedKeys("Zed\r"), {"Zed", "Bold", "Zed Bold"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Interrupted where F10 left it: the screen as it stands.
+    ASSERT_EQ(Edit(JoinKeys({c.keys, {kScriptInterrupt}})), 255);
+    EXPECT_EQ(MemoryConsole().bells, 1);
+    for (int row = 16; row <= 20; row += 2) {
+      EXPECT_EQ(AttrAt(22, row), row == c.row ? kHighlight : kNormal) << "row " << row;
+    }
+    ASSERT_EQ(Edit(JoinKeys({c.keys, c.mend, kF10})), -1);
+    EXPECT_EQ(MemoryConsole().bells, 1);
+    EXPECT_EQ(Shared.NewFamily, c.written.family);
+    EXPECT_EQ(Shared.NewStyle, c.written.style);
+    EXPECT_EQ(Shared.NewFull, c.written.full);
   }
 }
 

@@ -222,11 +222,20 @@ const std::string kOverlongName(300, 'x');
 const std::string kNameTooLong =
     ("The file name is too long: " + std::string(255, 'X') + ".").substr(0, 255) + "\r\n";
 
+const std::string kNoFamily =
+    "Argument list gives no family name, only quotation marks or spaces.\r\n";
+std::string LateOption(const std::string& word) {
+  return "The option " + word + " is out of place: options come first.\r\n" +
+         "A file of that name is reached as ./" + word + ", and a family name as '" + word +
+         "'.\r\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, BatchRun,
     testing::Values(
         BatchCase{"MissingInput", {"nofile.ttf"}, 1, "Can't find file NOFILE.TTF.\r\n"},
-        BatchCase{"DirectoryAsInput", {"Fonts.d"}, 1, "Can't find file FONTS.D.\r\n"},
+        BatchCase{"DirectoryAsInput", {"Fonts.d"}, 1, "FONTS.D is a directory, not a font file.\r\n"},
+        BatchCase{"DotAsInput", {"."}, 1, ". is a directory, not a font file.\r\n"},
         BatchCase{"EmptyWordDropped", {"", "nofile.ttf"}, 1, "Can't find file NOFILE.TTF.\r\n"},
         BatchCase{"HelpOptionNotFirst", {"nofile.ttf", "/?"}, 1,
                   "Can't find file NOFILE.TTF.\r\n"},
@@ -243,7 +252,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "Argument list contains unmatched single quotation mark.\r\n"},
         BatchCase{"MatchedSingleQuotes", {"in.ttf", "new.ttf", "'Park", "Avenue'"},
                   1, kNotAFont},
-        BatchCase{"LoneSingleQuote", {"in.ttf", "new.ttf", "'"}, 1, kNotAFont},
+        // No family is written of quotation marks and spaces alone, nor read.
+        BatchCase{"LoneSingleQuote", {"in.ttf", "new.ttf", "'"}, 1, kNoFamily},
+        BatchCase{"EmptyFamilyOverTheInput", {"font.ttf", "*", "''", "/r"}, 1, kNoFamily},
+        BatchCase{"EmptyFamilyInDoubleQuotes", {"font.ttf", "new.ttf", "'\"\"'", "/a"}, 1, kNoFamily},
+        BatchCase{"TwoLoneQuotes", {"font.ttf", "new.ttf", "'", "'"}, 1, kNoFamily},
+        BatchCase{"BlankFamilyInQuotes", {"font.ttf", "new.ttf", "\" \"", "/a", "/r"}, 1, kNoFamily},
+        // An option word after the first is neither a name nor a file.
+        BatchCase{"OptionAfterTheFamily", {"font.ttf", "new.ttf", "Newname", "-q"}, 1,
+                  LateOption("-q")},
+        BatchCase{"OptionBeforeTheReuseOption", {"font.ttf", "new.ttf", "Newname", "--quiet", "/r"},
+                  1, LateOption("--quiet")},
+        BatchCase{"OptionAsTheFamily", {"font.ttf", "new.ttf", "--json"}, 1, LateOption("--json")},
+        BatchCase{"OptionAsTheOutput", {"font.ttf", "-q"}, 1, LateOption("-q")},
         BatchCase{"UnmatchedDoubleQuote", {"in.ttf", "new.ttf", "\"Park", "Avenue"}, 1,
                   "Argument list contains unmatched double quotation mark.\r\n"},
         BatchCase{"UnmatchedDoubleInsideSingle", {"in.ttf", "new.ttf", "'\"Park'"}, 1,
@@ -345,6 +366,48 @@ TEST(BatchInput, AnExistingFileAtAPathTooLongIsSaidToHaveANameTooLong) {
   EXPECT_EQ(rest, ("The file name is too long: " + shown + ".").substr(0, 255) + "\r\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{part}) << "nothing written";
+}
+
+// "glyphtag ../in.ttf * Name /r" beside a file named " " or one named "*":
+// the words as the shell passed them still show the expanded star.
+TEST(BatchInput, AnExpandedStarBesideABlankOrAStarNameIsRefused) {
+  for (const std::string odd : {" ", "*"}) {
+    SCOPED_TRACE("a file named '" + odd + "'");
+    TempDir dir;
+    fontgen::FontRecipe recipe;
+    recipe.family = "Orchard";
+    const std::string font = fontgen::BuildFont(recipe);
+    dir.Write("in.ttf", font);
+    dir.MakeDirectory("fonts");
+    dir.Write("fonts/a.ttf", font);
+    dir.Write("fonts/" + odd, "a file");
+    const BatchResult r =
+        RunWithoutTerminal({"../in.ttf", odd, "a.ttf", "Name", "/r"}, dir.File("fonts"));
+    EXPECT_EQ(r.status, Exited(1)) << Describe(r.status);
+    std::string rest;
+    ASSERT_TRUE(StartsWithBanner(r.err, &rest));
+    EXPECT_EQ(rest, kQuoteTheStar);
+    EXPECT_TRUE(ReadFileBytes(dir.File("fonts/a.ttf")) == font) << "a.ttf replaced";
+    EXPECT_TRUE(ReadFileBytes(dir.File("in.ttf")) == font) << "in.ttf replaced";
+  }
+}
+
+// Without a banner (-q first, or --json), the refusal of a repeated or a
+// misplaced option is all that is written.
+TEST(BatchInput, ARepeatedOrMisplacedOptionIsNamed) {
+  Workspace ws;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-q", "-q", "font.ttf"}, "The option -q is given twice.\r\n"},
+      {{"--json", "--quiet", "font.ttf"}, LateOption("--quiet")},
+      {{"--json", "font.ttf", "--json"}, "The option --json is given twice.\r\n"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const BatchResult r = RunWithoutTerminal(args, ws.dir.Path());
+    EXPECT_EQ(r.status, Exited(1)) << Describe(r.status);
+    EXPECT_EQ(Visible(r.err), Visible(message));
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 struct HelpCase {

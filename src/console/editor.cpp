@@ -157,16 +157,30 @@ void Redraw(const EditorState& s) {
   DrawEditor(s);
 }
 
-void MoveHighlight(EditorState& s, int key) {
+void HighlightField(EditorState& s, int row) {
   s.previousRow = s.row;
   s.previousValue = s.current;
-  if (key == kScanDown) {
-    s.row = s.row >= kFullRow ? kFamilyRow : s.row + 2;
-  } else {
-    s.row = s.row <= kFamilyRow ? kFullRow : s.row - 2;
-  }
+  s.row = row;
   s.current = FieldValue(s.row);
   s.moved = true;
+}
+
+void MoveHighlight(EditorState& s, int key) {
+  if (key == kScanDown) {
+    HighlightField(s, s.row >= kFullRow ? kFamilyRow : s.row + 2);
+  } else {
+    HighlightField(s, s.row <= kFamilyRow ? kFullRow : s.row - 2);
+  }
+}
+
+// The first field whose name is empty or blank, or 0: such a name is never
+// written (of length 0 it would be no record, and glyphtag could not read
+// the font again).
+int EmptyFieldRow() {
+  for (int row = kFamilyRow; row <= kFullRow; row += 2) {
+    if (IsEmptyName(FieldValue(row))) return row;
+  }
+  return 0;
 }
 
 NameOrigin& FieldOrigin(int row) {
@@ -261,7 +275,12 @@ void EditNames(const ShortString& family, const ShortString& style, const ShortS
     const int key = ReadKey();
     if (key == 0) {
       const int scan = ReadKey();
-      if (scan == kScanF10) break;
+      if (scan == kScanF10) {
+        const int empty = EmptyFieldRow();
+        if (empty == 0) break;
+        RingBell();
+        HighlightField(s, empty);
+      }
       if (scan == kScanF3) LeaveWithoutWriting();
       if (scan == kScanDown || scan == kScanUp) MoveHighlight(s, scan);
       if (IsRedrawKey(scan, true)) Redraw(s);

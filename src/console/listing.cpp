@@ -15,7 +15,7 @@ void WriteListingLine(std::string_view label, const ShortString& value) {
   int err = WriteText(Channel::Output, label);
   if (err == 0) err = WriteOutsideText(Channel::Output, value);
   if (err == 0) err = WriteText(Channel::Output, "\r\n");
-  if (err != 0) RunTimeError(err, "ListNames");
+  if (err != 0) StandardOutputError(err, "ListNames");
 }
 
 void AppendJsonCharacter(std::string& out, char32_t c) {
@@ -92,14 +92,14 @@ void ListNamesAsJson(const std::u16string& family, const std::u16string& style,
   }
   json += records.empty() ? "]}\n" : "\n]}\n";
   // Already UTF-8: the bytes as they are, not code page 437 text.
-  if (const int err = WriteStandardOutputBytes(json)) RunTimeError(err, "ListNames");
+  if (const int err = WriteStandardOutputBytes(json)) StandardOutputError(err, "ListNames");
   CloseChannel(Channel::ScreenOut);
   EndProcess(0);
 }
 
 void ListNames(const ShortString& family, const ShortString& style, const ShortString& full) {
   AttachOutputToStandardOutput();
-  if (const int err = WriteText(Channel::Output, "\r\n")) RunTimeError(err, "ListNames");
+  if (const int err = WriteText(Channel::Output, "\r\n")) StandardOutputError(err, "ListNames");
   WriteListingLine("File:             ", Shared.InFileName);
   WriteListingLine("Font family name: ", family);
   WriteListingLine("Font style name:  ", style);

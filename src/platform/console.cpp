@@ -76,8 +76,6 @@ void Append(std::string& line, char c, const LineField& field) {
   }
 }
 
-void Bell() { WriteText(Channel::ScreenOut, "\a"); }
-
 void EraseLast(std::string& line, const LineField& field) {
   const bool fitted = line.size() < field.width;
   line.pop_back();
@@ -239,7 +237,7 @@ bool ReadLine(std::string& line, const LineField& field) {
     if (k == 0) {
       const int scan = ReadKey();
       if (IsRedrawScan(scan)) return false;
-      if (scan == kScanRefused) Bell();  // other extended keys are ignored
+      if (scan == kScanRefused) RingBell();  // other extended keys are ignored
     } else if (k == kKeyCtrlL) {
       return false;
     } else if (k == kKeyEnter) {
@@ -261,12 +259,14 @@ bool ReadLine(std::string& line, const LineField& field) {
     } else if (k >= 0x20 && line.size() < kLineInputMax) {
       Append(line, static_cast<char>(k & 0xFF), field);
     } else if (k >= 0x20) {
-      Bell();  // the line is full
+      RingBell();  // the line is full
     }
   }
   console.lastLine = line;
   return true;
 }
+
+void RingBell() { WriteText(Channel::ScreenOut, "\a"); }
 
 void RaiseInterrupt() { interruptFlag = 1; }
 

@@ -107,6 +107,9 @@ bool ReadLine(std::string& line, const LineField& field);
 // first column; the cursor stands after them.
 std::string LineInView(const std::string& line, size_t width);
 
+// The bell, for a key that cannot act.
+void RingBell();
+
 // Interrupt: the signal handler only raises the flag; the service acts on it
 // at the next key read or screen write: "^C" and a line end on the shell's
 // screen, the terminal given back, the temporary output removed, and the

@@ -10,6 +10,8 @@
 
 // True when the path names something that is not a directory.
 bool FileExists(const std::string& path);
+// True when the path names a directory (links followed).
+bool IsDirectory(const std::string& path);
 // True when the path names a regular file (links followed): a FIFO, socket or
 // device is no font file, and a FIFO would wait for a writer.
 bool IsRegularFile(const std::string& path);

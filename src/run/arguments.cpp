@@ -16,6 +16,16 @@
 
 namespace {
 
+bool IsQuietOption(const std::string& word) { return word == "--quiet" || word == "-q"; }
+bool IsJsonOption(const std::string& word) { return word == "--json"; }
+// Options only when they stand alone.
+bool IsAnswerOption(const std::string& word) {
+  return word == "--help" || word == "-h" || word == "--version" || word == "-V";
+}
+bool IsOptionWord(const std::string& word) {
+  return IsQuietOption(word) || IsJsonOption(word) || IsAnswerOption(word);
+}
+
 bool IsReuseOption(const std::string& word) { return word == "/r" || word == "/R"; }
 bool IsAllNamesOption(const std::string& word) { return word == "/a" || word == "/A"; }
 
@@ -105,6 +115,21 @@ bool IsBlank(const std::string& arg) {
   return std::all_of(arg.begin(), arg.end(), [](char c) { return static_cast<uint8_t>(c) <= 0x20; });
 }
 
+// An option word after the options that open the command line is neither a
+// file nor a name: "Newname -q" must not become the family.
+void RefuseLateOptions(const std::vector<std::string>& args, size_t from) {
+  for (size_t i = from; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (!IsOptionWord(word)) continue;
+    if ((Shared.Quiet && IsQuietOption(word)) || (Shared.JsonListing && IsJsonOption(word))) {
+      ErrorExit("The option " + word + " is given twice.");
+    }
+    WriteLine(Channel::ScreenOut, "The option " + word + " is out of place: options come first.");
+    ErrorExit("A file of that name is reached as ./" + word + ", and a family name as '" + word +
+              "'.");
+  }
+}
+
 // The directory part of a path as typed, up to its last "/"; empty for a name
 // in the current directory.
 std::string DirectoryPart(const std::string& path) {
@@ -117,10 +142,14 @@ std::string DirectoryPart(const std::string& path) {
 // entries of one directory. The star repeats its directory part as typed; two
 // parts typed differently count when they name one directory, but a bare word
 // (a family word that may be a file here, too) only beside a bare output.
-void RefuseExpandedStar(const std::vector<std::string>& args) {
-  const std::string& output = args[1];
-  const std::string& word = args[2];
-  if (output == "*" || !IsDirectoryEntry(output) || !IsDirectoryEntry(word)) return;
+// The words are those that arrived, blank ones too (a file's name may be
+// blank), from the input on; a star that the shell left alone, or a file
+// named "*", is an entry like any other.
+void RefuseExpandedStar(const std::vector<std::string>& words) {
+  if (words.size() < 3) return;
+  const std::string& output = words[1];
+  const std::string& word = words[2];
+  if (!IsDirectoryEntry(output) || !IsDirectoryEntry(word)) return;
   const std::string outputDirectory = DirectoryPart(output);
   const std::string wordDirectory = DirectoryPart(word);
   if (outputDirectory != wordDirectory &&
@@ -180,28 +209,47 @@ std::string ShownFileName(std::string_view typed) {
   return shown;
 }
 
+// The words from the input on as they arrived, blank ones included: the
+// input is the first word that is not blank after `consumed` others.
+std::vector<std::string> WordsFromInput(const std::vector<std::string>& arrived, size_t consumed) {
+  size_t i = 0;
+  for (size_t seen = 0; i < arrived.size(); ++i) {
+    if (IsBlank(arrived[i])) continue;
+    if (seen++ == consumed) break;
+  }
+  return std::vector<std::string>(arrived.begin() + static_cast<std::ptrdiff_t>(i), arrived.end());
+}
+
 void ParseArguments() {
   // The shell may pass empty or blank words; a command tail never has them.
+  const std::vector<std::string> arrived = Shared.Arguments;
   std::vector<std::string>& args = Shared.Arguments;
   args.erase(std::remove_if(args.begin(), args.end(), IsBlank), args.end());
   // First, before any mode; a file of that name is ./--quiet.
-  if (!args.empty() && (args[0] == "--quiet" || args[0] == "-q")) {
+  size_t consumed = 0;
+  if (!args.empty() && IsQuietOption(args[0])) {
     Shared.Quiet = true;
     args.erase(args.begin());
+    ++consumed;
   }
-  if (!args.empty() && args[0] == "--json") {
-    // A machine mode: no banner, and one font.
-    if (args.size() != 2) ErrorExit("Use --json with one font file: glyphtag --json FONT.TTF");
-    Shared.JsonListing = true;
+  if (!args.empty() && IsJsonOption(args[0])) {
+    Shared.JsonListing = true;  // a machine mode: no banner, and one font
     args.erase(args.begin());
+    ++consumed;
   }
   size_t n = args.size();
   // Alone, as a Linux user types them; a file of that name is ./--help.
-  if (n == 1 && (args[0] == "--help" || args[0] == "-h")) ShowUsage();
-  if (n == 1 && (args[0] == "--version" || args[0] == "-V")) ShowVersion();
-  if (n == 0 || args[0] == "/?" || args[0] == "?") ShowHelp();
+  const bool answer = !Shared.JsonListing && n >= 1 && IsAnswerOption(args[0]);
+  if (answer && n == 1 && (args[0] == "--help" || args[0] == "-h")) ShowUsage();
+  if (answer && n == 1) ShowVersion();
+  if (n == 0 && !Shared.JsonListing) ShowHelp();
+  if (n > 0 && (args[0] == "/?" || args[0] == "?")) ShowHelp();
 
   if (!Shared.Quiet && !Shared.JsonListing) WriteBanner();
+  RefuseLateOptions(args, answer ? 1 : 0);
+  if (Shared.JsonListing && n != 1) {
+    ErrorExit("Use --json with one font file: glyphtag --json FONT.TTF");
+  }
   Shared.InFilePath = args[0];
   Shared.InFileName = ShownFileName(args[0]);
   if (!FileExists(Shared.InFilePath)) {
@@ -209,6 +257,9 @@ void ParseArguments() {
     // shown may take all of them.
     if (IsNameTooLong(Shared.InFilePath)) {
       ErrorExit("The file name is too long: " + Shared.InFileName + ".");
+    }
+    if (IsDirectory(Shared.InFilePath)) {
+      ErrorExit(Shared.InFileName + " is a directory, not a font file.");
     }
     ErrorExit("Can't find file " + Shared.InFileName + ".");
   }
@@ -221,7 +272,7 @@ void ParseArguments() {
   const bool forceReuse = options.reuse;
   n = options.words;
 
-  if (n > 2) RefuseExpandedStar(args);
+  RefuseExpandedStar(WordsFromInput(arrived, consumed));
 
   if (args[1] == "*") {
     Shared.OutFilePath = Shared.InFilePath;
@@ -249,5 +300,6 @@ void ParseArguments() {
     ErrorExit("Argument list contains unmatched double quotation mark.");
   }
   for (size_t pos; (pos = s.find("''")) != std::string::npos;) s.erase(pos, 1);
+  if (IsEmptyName(s)) ErrorExit("Argument list gives no family name, only quotation marks or spaces.");
   Shared.NewFamily = s;
 }

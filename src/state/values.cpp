@@ -27,13 +27,32 @@ void ErrorExit(std::string_view message) {
   ErrorExit();
 }
 
-void RunTimeError(int code, std::string_view place) {
+namespace {
+
+std::string RunTimeErrorLine(int code, std::string_view place) {
   char number[16];
   std::snprintf(number, sizeof number, "%03d", code);
+  return "Runtime error " + std::string(number) + " at " + std::string(place) + ".\r\n";
+}
+
+}  // namespace
+
+void RunTimeError(int code, std::string_view place) {
   FlushChannel(Channel::ScreenOut);
-  WriteStandardOutput("Runtime error " + std::string(number) + " at " + std::string(place) +
-                      ".\r\n");
+  WriteStandardOutput(RunTimeErrorLine(code, place));
   EndProcess(code);
+}
+
+void StandardOutputError(int code, std::string_view place) {
+  const std::string line = RunTimeErrorLine(code, place);
+  WriteStandardOutput(line);
+  WriteText(Channel::ScreenOut, line);
+  CloseChannel(Channel::ScreenOut);
+  EndProcess(code);
+}
+
+bool IsEmptyName(const ShortString& name) {
+  return name.find_first_not_of(" \xFF") == std::string::npos;
 }
 
 ShortString DeriveFullName(const ShortString& family, const ShortString& style) {

@@ -126,6 +126,14 @@ extern FontValues Font;
 [[noreturn]] void ErrorExit(std::string_view message);
 // An unhandled operating-system failure: one line on standard output, exit code.
 [[noreturn]] void RunTimeError(int code, std::string_view place);
+// The same for a failed write to standard output itself: the line goes to
+// standard error as well, where the user can see it.
+[[noreturn]] void StandardOutputError(int code, std::string_view place);
+
+// True for a name of no character but spaces (the no-break space of code
+// page 437 too): written, it would show nothing, or, of length 0, count as
+// no record at all.
+bool IsEmptyName(const ShortString& name);
 
 // The full name for a family and a style: the family alone for a regular
 // style. This is the text shown; what the font gets is built from the names

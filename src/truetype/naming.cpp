@@ -65,8 +65,10 @@ void LocateNamingTable() {
     ErrorExit("Unable to locate the Naming Table.");
   }
 
+  // An entry of length 0 has no bytes to lie outside the file, wherever it points.
   for (int i = 0; i < Font.NumTables; ++i) {
-    if (!InFont(EntryField(i, kEntryOffset), EntryField(i, kEntryLength))) {
+    const uint32_t length = EntryField(i, kEntryLength);
+    if (length != 0 && !InFont(EntryField(i, kEntryOffset), length)) {
       RejectDamagedFont("A table in the directory lies outside the file.");
     }
   }

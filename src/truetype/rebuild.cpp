@@ -177,14 +177,18 @@ void RelocateTables() {
   const int32_t delta = tailStart - Font.NextTableOffset;
   WriteU32(EntryAt(Font.NameEntryIndex) + kEntryLength, Font.NewNameLength);
   for (int i = 0; i < Font.NumTables; ++i) {
-    const auto offset = static_cast<int32_t>(EntryField(i, kEntryOffset));
+    const int64_t offset = EntryField(i, kEntryOffset);
     if (offset <= Font.NameOffset) continue;
     // An entry of length 0 moves with the tail too, but one that pointed
     // inside the old naming table or between it and the next table has no
     // place left there: it goes where the tail starts, on the grid and
-    // inside the file, never inside the rebuilt naming table.
-    const bool empty = EntryField(i, kEntryLength) == 0;
-    const int32_t moved = empty && offset < Font.NextTableOffset ? tailStart : offset + delta;
+    // inside the file, never inside the rebuilt naming table. One that
+    // pointed past the end of the file goes to its new end.
+    int64_t moved = offset + delta;
+    if (EntryField(i, kEntryLength) == 0) {
+      if (offset < Font.NextTableOffset) moved = tailStart;
+      if (offset > Font.FontSize) moved = int64_t{tailStart} + Font.TailLength;
+    }
     WriteU32(EntryAt(i) + kEntryOffset, static_cast<uint32_t>(moved));
   }
 }

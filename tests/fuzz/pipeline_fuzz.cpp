@@ -67,7 +67,8 @@ uint32_t Be32(const std::string& s, size_t at) {
 // The tail starts at a table that has bytes, so nothing of the old naming
 // table is kept; every entry after the naming table keeps its place on the
 // grid relative to the tail (an empty one inside the old table goes to where
-// the tail starts); no entry points past the end.
+// the tail starts, one past the end to the new end); no entry points past
+// the end.
 void CheckLayout(const std::string& in, const std::string& out) {
   const uint32_t nameOffset = static_cast<uint32_t>(Font.NameOffset);
   const uint32_t next = static_cast<uint32_t>(Font.NextTableOffset);
@@ -82,6 +83,8 @@ void CheckLayout(const std::string& in, const std::string& out) {
     if (offset <= nameOffset) continue;
     if (length == 0 && offset < next) {
       if (moved != tailStart) Broken("an empty entry not where the tail starts");
+    } else if (length == 0 && offset > in.size()) {
+      if (moved != out.size()) Broken("an empty entry past the end not at the new end");
     } else if (moved - tailStart != offset - next) {
       Broken("a table after the naming table moved by another shift");
     }
