@@ -3,7 +3,8 @@
 naming table: the font builder's seeds and Liberation Sans Bold with such an
 entry, renamed with the built glyphtag to a longer and a shorter family and
 read back by engines of their own: fontTools, FreeType and the OpenType
-Sanitizer. An entry of no bytes is never the table after the naming table:
+Sanitizer. An entry of no bytes is never the table after the naming table
+(one past the end of the file goes to its new end):
 the tables after it move by the change of its padded length, stay on the
 4-byte grid, and the file is no larger than the new naming table needs.
 
@@ -74,12 +75,14 @@ def ots_error(data, work):
 
 def liberation_with_empty_entries(work):
     """Liberation Sans Bold with its FFTM entry made one of no bytes, tagged
-    "zero", 1,000 bytes into the naming table (2,970 bytes), and 1,001."""
+    "zero", 1,000 bytes into the naming table (2,970 bytes), 1,001, and
+    4,096 bytes past the end of the file (it has no bytes to lie outside)."""
     data = bytearray(open(LIBERATION, "rb").read())
     listed = entries(data)
     name = next(e for e in listed if e[0] == b"name")
     fonts = []
-    for label, into in (("on the grid", 1000), ("off the grid", 1001)):
+    past_end = len(data) + 4096 - name[2]
+    for label, into in (("on the grid", 1000), ("off the grid", 1001), ("past the end", past_end)):
         font = bytearray(data)
         for i, (tag, _, _, _) in enumerate(listed):
             if tag == b"FFTM":
@@ -103,9 +106,9 @@ def check(original, family, work):
     old, new = entries(before), entries(after)
     name_at = next(i for i, e in enumerate(old) if e[0] == b"name")
     name_offset, old_length = old[name_at][2], old[name_at][3]
-    empty_inside = [e for e in old if e[3] == 0 and name_offset < e[2] < name_offset + old_length]
-    if not empty_inside:
-        fail("%s: the input has no entry of no bytes inside its naming table" % label)
+    empty_after = [e for e in old if e[3] == 0 and e[2] > name_offset]
+    if not empty_after:
+        fail("%s: the input has no entry of no bytes after its naming table" % label)
 
     # The layout: the tail right after the new naming table, on the grid.
     next_table = min(e[2] for e in old if e[3] > 0 and e[2] > name_offset)
@@ -122,7 +125,10 @@ def check(original, family, work):
             fail("%s: %s points past the end" % (label, tag))
         if length == 0 and name_offset < offset < next_table and moved != tail_start:
             fail("%s: the empty %s at %d, not at the tail's start %d" % (label, tag, moved, tail_start))
-        if offset >= next_table and moved - offset != tail_start - next_table:
+        if length == 0 and offset > len(before):
+            if moved != len(after):
+                fail("%s: the empty %s past the end at %d, not at the new end" % (label, tag, moved))
+        elif offset >= next_table and moved - offset != tail_start - next_table:
             fail("%s: %s moved by %d" % (label, tag, moved - offset))
 
     # fontTools: the checksums, every table decompiled and as it was.

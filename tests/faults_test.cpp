@@ -33,26 +33,31 @@ struct Limits {
   rlim_t fileSize = RLIM_INFINITY;  // bytes a file may grow to: a disk that fills
   bool unprivileged = false;        // run as nobody, so permissions bind
   bool closedOutput = false;        // standard output closed, as by ">&-"
+  bool fullOutput = false;          // standard output on /dev/full, as by ">/dev/full"
 };
 
 struct Outcome {
   ExitStatus status;
   std::string out;
+  std::string err;
 };
 
 Outcome RunLimited(const std::vector<std::string>& args, const std::string& cwd, Limits limits,
                    const std::string& binary = GLYPHTAG_BINARY) {
-  int pipeFds[2];
+  int pipeFds[2], errFds[2];
   if (pipe(pipeFds) != 0) return {};
+  if (pipe(errFds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     dup2(pipeFds[1], 1);
-    dup2(devnull, 2);
+    dup2(errFds[1], 2);
     close(pipeFds[0]);
+    close(errFds[0]);
     if (limits.closedOutput) close(1);
+    if (limits.fullOutput) dup2(open("/dev/full", O_WRONLY), 1);
     if (chdir(cwd.c_str()) != 0) _exit(120);
     const struct rlimit fsize = {limits.fileSize, limits.fileSize};
     if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(121);
@@ -70,10 +75,14 @@ Outcome RunLimited(const std::vector<std::string>& args, const std::string& cwd,
     _exit(errno == EACCES ? 126 : 127);
   }
   close(pipeFds[1]);
+  close(errFds[1]);
   Outcome o;
   char buf[4096];
+  // What goes to standard error is a few lines: the pipe holds them meanwhile.
   for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) o.out.append(buf, size_t(n));
+  for (ssize_t n; (n = read(errFds[0], buf, sizeof buf)) > 0;) o.err.append(buf, size_t(n));
   close(pipeFds[0]);
+  close(errFds[0]);
   int raw = 0;
   waitpid(pid, &raw, 0);
   o.status = WIFEXITED(raw) ? Exited(WEXITSTATUS(raw)) : Killed(WTERMSIG(raw));
@@ -300,10 +309,39 @@ TEST(Faults, ClosedStandardOutput) {
   closed.closedOutput = true;
   const Outcome list = RunLimited({"in.ttf"}, dir.Path(), closed);
   EXPECT_EQ(list.status, Exited(9)) << Describe(list.status);
+  EXPECT_NE(list.err.find("Runtime error 009 at ListNames.\r\n"), std::string::npos)
+      << Visible(list.err);
   const Outcome rename = RunLimited({"in.ttf", "out.ttf", "Zefirin"}, dir.Path(), closed);
   EXPECT_EQ(rename.status, Exited(0)) << Describe(rename.status);
   EXPECT_NE(RunLimited({"out.ttf"}, dir.Path(), Limits()).out.find("Zefirin"), std::string::npos);
   EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "out.ttf"}));
+}
+
+// A failed standard output cannot show its own run-time error line: it goes
+// to standard error too.
+TEST(Faults, StandardOutputOnAFullDevice) {
+  TempDir dir;
+  dir.Write("in.ttf", SmallFont());
+  Limits full;
+  full.fullOutput = true;
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  for (const Case& c : {Case{{"in.ttf"}, "Runtime error 101 at ListNames.\r\n"},
+                        Case{{"--json", "in.ttf"}, "Runtime error 101 at ListNames.\r\n"},
+                        Case{{"--help"}, "Runtime error 101 at ShowUsage.\r\n"}}) {
+    SCOPED_TRACE(c.args[0]);
+    const Outcome o = RunLimited(c.args, dir.Path(), full);
+    EXPECT_EQ(o.status, Exited(101)) << Describe(o.status);
+    ASSERT_GE(o.err.size(), c.line.size());
+    EXPECT_EQ(o.err.substr(o.err.size() - c.line.size()), c.line) << "the last line";
+    EXPECT_EQ(o.out, "");
+  }
+  // A rename's run-time error, on a standard output that works, is not repeated.
+  const Outcome o = RunLimited({"in.ttf", "missing/out.ttf", "Zefirin"}, dir.Path(), Limits());
+  EXPECT_EQ(o.out, "Runtime error 002 at WriteFont.\r\n");
+  EXPECT_EQ(o.err.find("Runtime error"), std::string::npos) << Visible(o.err);
 }
 
 // A 628 KB font whose directory lists 39,000 entries, all but its own ten

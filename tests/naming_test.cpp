@@ -155,10 +155,6 @@ TEST_F(Naming, DamagedFontsAreRefusedAndNothingIsWritten) {
   PutBe32(font, 12 + 12, 0x7FFFFFFF);
   add("table length past the end", font, outside);
   font = f;
-  PutBe32(font, 12 + 8, static_cast<uint32_t>(f.size() + 4));
-  PutBe32(font, 12 + 12, 0);
-  add("an entry of no bytes past the end", font, outside);
-  font = f;
   PutBe32(font, sound.nameEntry + 12, sound.nameLength + 64);
   add("naming table over the next table", font, "The naming table overlaps another table.");
   font = f;

@@ -107,7 +107,7 @@ TEST_F(Rebuild, AnEmptyEntryIsNeverTheNextTable) {
   // File order: head hhea maxp OS/2 hmtx cmap name loca glyf post, then the
   // empty table "zero", at the end of the file unless it points elsewhere.
   constexpr size_t kCmap = 5, kName = 6, kLoca = 7, kGlyf = 8, kZero = 10;
-  enum class Goes { Stays, ToTheTail, WithTheTail };
+  enum class Goes { Stays, ToTheTail, WithTheTail, ToTheEnd };
   using Into = std::pair<size_t, uint32_t>;  // a table, bytes into it
   struct Case {
     const char* name;
@@ -123,6 +123,9 @@ TEST_F(Rebuild, AnEmptyEntryIsNeverTheNextTable) {
       {"inside a later table", Into{kGlyf, 8}, Goes::WithTheTail},
       {"inside a table before the naming table", Into{kCmap, 4}, Goes::Stays},
       {"at the end of the file", std::nullopt, Goes::WithTheTail},
+      // No bytes to lie outside the file: it goes to the new end.
+      {"past the end of the file", Into{kGlyf + 1, 0x10000}, Goes::ToTheEnd},
+      {"past the end, with the top bit set", Into{kCmap, 0xF0000000}, Goes::ToTheEnd},
   };
   for (const auto& [family, grows] : std::vector<std::pair<std::string, bool>>{
            {"Orchardxxxx", true}, {"O", false}}) {
@@ -177,6 +180,7 @@ TEST_F(Rebuild, AnEmptyEntryIsNeverTheNextTable) {
         case Goes::WithTheTail:
           EXPECT_EQ(static_cast<int>(newZero.offset) - static_cast<int>(oldZero.offset), delta);
           break;
+        case Goes::ToTheEnd: EXPECT_EQ(newZero.offset, out.size()); break;
       }
       EXPECT_LE(newZero.offset, out.size());
     }
@@ -356,17 +360,27 @@ TEST_F(Rebuild, InterruptIsActedOnInTheDirectoryChecks) {
   EXPECT_TRUE(Font.NewStorage.empty()) << "nothing rebuilt";
 }
 
-TEST_F(Rebuild, EmptyFamilyGetsLengthZeroAtTheNextStringsOffset) {
-  const std::string font = FontNamed("Orchard", fontgen::Style::Bold);
-  const std::string out = Rename(font, {"'"});
+// A record of no bytes (a family glyphtag never writes, but a font may hold
+// in another record) is copied as it is, pointing where the next string starts.
+TEST_F(Rebuild, AnEmptyStringGetsLengthZeroAtTheNextStringsOffset) {
+  fontgen::FontRecipe r;
+  r.family = "Orchard";
+  r.style = fontgen::Style::Bold;
+  r.standardNames = true;
+  r.extraNames = {{1, 0, 0, 1, ""}};
+  const std::string font = fontgen::BuildFont(r);
+  const std::string out = Rename(font, {"Park"});
   const std::string table = fontgen::TableData(out, "name");
   const std::vector<NameRecord> names = NamesOf(out);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i].platform != 3 || names[i].nameId != 1) continue;
+  int seen = 0;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    if (names[i].platform != 1 || names[i].nameId != 1) continue;
+    ++seen;
     const size_t rec = 6 + 12 * i;
     EXPECT_EQ(Be16(table, rec + 8), 0);
     EXPECT_EQ(Be16(table, rec + 10), Be16(table, rec + 12 + 10));  // the next record's
   }
+  EXPECT_EQ(seen, 1);
 }
 
 struct WrittenNamesCase {

@@ -325,6 +325,39 @@ TEST(Editor, F10WritesTheNamesTypedInTheFields) {
   ExpectTerminalHandedBack(run);
 }
 
+// Esc clears a line and Enter confirms it empty: F10 then rings the bell,
+// brings the highlight back to that field and writes nothing; once the
+// field has a name, F10 writes it.
+TEST(Editor, F10WithAnEmptyFieldRingsAndWritesNothing) {
+  TempDir dir;
+  const std::string font = OrchardFont(fontgen::Style::Bold);
+  dir.Write("in.ttf", font);
+  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
+  const auto shows = [&](const Names& fields, int bar) {
+    return run.WaitForScreen([&, fields, bar](const Screen& s) {
+      return EditorDifferences(s, {kOrchardBold, fields, bar});
+    });
+  };
+  ASSERT_TRUE(shows(kOrchardBold, 16));
+  run.Send("x");
+  run.Send(kEsc);  // a write of its own: Esc, not Alt+x
+  ASSERT_TRUE(shows({"", "Bold", "Orchard Bold"}, 16));
+  run.Send(kEnter);
+  ASSERT_TRUE(shows({"", "Bold", " Bold"}, 18));
+  const size_t before = run.Session().Output().size();
+  run.Send(kF10);
+  ASSERT_TRUE(shows({"", "Bold", " Bold"}, 16));
+  EXPECT_NE(run.Session().Output().find('\a', before), std::string::npos) << "no bell";
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
+  run.Send("Zed" + kEnter);
+  ASSERT_TRUE(shows({"Zed", "Bold", "Zed Bold"}, 18));
+  run.Send(kF10);
+  EXPECT_EQ(run.Finish(), Exited(0));
+  EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {"Zed", "Bold", "Zed Bold"}),
+            "");
+  ExpectTerminalHandedBack(run);
+}
+
 TEST(Editor, F3AfterReuseLeavesTheReadOnlyOutputAsItWas) {
   TempDir dir;
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));

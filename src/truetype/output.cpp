@@ -14,10 +14,8 @@ void ComputeTableChecksums() {
       Font.HeadTable = start;
       WriteU32(start + kHeadAdjustmentOffset, 0);
     }
-    // An entry of length 0 sums no bytes, and may point past the file's end.
-    const auto length = static_cast<int32_t>(EntryField(i, kEntryLength));
     uint32_t sum = 0;
-    if (length != 0 && !ImageChecksum(start, length, sum)) {
+    if (!ImageChecksum(start, static_cast<int32_t>(EntryField(i, kEntryLength)), sum)) {
       RejectDamagedFont("A table in the directory lies outside the file.");
     }
     WriteU32(EntryAt(i) + kEntryChecksum, sum);

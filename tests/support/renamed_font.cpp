@@ -30,7 +30,9 @@ int NameEntry(const std::string& font) {
 
 std::string TableAt(const std::string& font, int i, bool& whole) {
   std::string data;
-  whole = Slice(font, Be32(font, EntryAt(i) + 8), Be32(font, EntryAt(i) + 12), data);
+  // A table of no bytes is whole wherever it points.
+  const uint32_t length = Be32(font, EntryAt(i) + 12);
+  whole = length == 0 || Slice(font, Be32(font, EntryAt(i) + 8), length, data);
   if (whole && font.compare(EntryAt(i), 4, "head") == 0 && data.size() >= kAdjustment + 4) {
     data.replace(kAdjustment, 4, 4, '\0');  // not part of head's own sum
   }
