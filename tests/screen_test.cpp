@@ -303,18 +303,13 @@ TEST(Editor, F10WritesTheNamesTypedInTheFields) {
   const std::string font = OrchardFont(fontgen::Style::Bold);
   dir.Write("in.ttf", font);
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
-  const auto shows = [&](const Names& fields, int bar) {
-    return run.WaitForScreen([&, fields, bar](const Screen& s) {
-      return EditorDifferences(s, {kOrchardBold, fields, bar});
-    });
-  };
-  ASSERT_TRUE(shows(kOrchardBold, 16));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send("Quince" + kEnter);
-  ASSERT_TRUE(shows({"Quince", "Bold", "Quince Bold"}, 18));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"Quince", "Bold", "Quince Bold"}, 18}));
   run.Send("Heavy" + kEnter);
-  ASSERT_TRUE(shows({"Quince", "Heavy", "Quince Heavy"}, 20));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"Quince", "Heavy", "Quince Heavy"}, 20}));
   run.Send("Quince Black" + kEnter);
-  ASSERT_TRUE(shows({"Quince", "Heavy", "Quince Black"}, 16));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"Quince", "Heavy", "Quince Black"}, 16}));
   run.Send(kF10);
   EXPECT_EQ(run.Finish(), Exited(0));
   EXPECT_EQ(ShellScreenDifferences(run.View(), BannerRows()), "") << run.View().Dump();
@@ -333,24 +328,19 @@ TEST(Editor, F10WithAnEmptyFieldRingsAndWritesNothing) {
   const std::string font = OrchardFont(fontgen::Style::Bold);
   dir.Write("in.ttf", font);
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
-  const auto shows = [&](const Names& fields, int bar) {
-    return run.WaitForScreen([&, fields, bar](const Screen& s) {
-      return EditorDifferences(s, {kOrchardBold, fields, bar});
-    });
-  };
-  ASSERT_TRUE(shows(kOrchardBold, 16));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send("x");
   run.Send(kEsc);  // a write of its own: Esc, not Alt+x
-  ASSERT_TRUE(shows({"", "Bold", "Orchard Bold"}, 16));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"", "Bold", "Orchard Bold"}, 16}));
   run.Send(kEnter);
-  ASSERT_TRUE(shows({"", "Bold", " Bold"}, 18));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"", "Bold", " Bold"}, 18}));
   const size_t before = run.Session().Output().size();
   run.Send(kF10);
-  ASSERT_TRUE(shows({"", "Bold", " Bold"}, 16));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"", "Bold", " Bold"}, 16}));
   EXPECT_NE(run.Session().Output().find('\a', before), std::string::npos) << "no bell";
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
   run.Send("Zed" + kEnter);
-  ASSERT_TRUE(shows({"Zed", "Bold", "Zed Bold"}, 18));
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"Zed", "Bold", "Zed Bold"}, 18}));
   run.Send(kF10);
   EXPECT_EQ(run.Finish(), Exited(0));
   EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {"Zed", "Bold", "Zed Bold"}),

@@ -130,6 +130,17 @@ void RefuseLateOptions(const std::vector<std::string>& args, size_t from) {
   }
 }
 
+// The words from the input on as they arrived, blank ones included: the
+// input is the first word that is not blank after `consumed` others.
+std::vector<std::string> WordsFromInput(const std::vector<std::string>& arrived, size_t consumed) {
+  size_t i = 0;
+  for (size_t seen = 0; i < arrived.size(); ++i) {
+    if (IsBlank(arrived[i])) continue;
+    if (seen++ == consumed) break;
+  }
+  return std::vector<std::string>(arrived.begin() + static_cast<std::ptrdiff_t>(i), arrived.end());
+}
+
 // The directory part of a path as typed, up to its last "/"; empty for a name
 // in the current directory.
 std::string DirectoryPart(const std::string& path) {
@@ -207,17 +218,6 @@ std::string ShownFileName(std::string_view typed) {
   std::string shown = ToShortString(Utf8ToCp437Shown(typed));
   UpperCase(shown);
   return shown;
-}
-
-// The words from the input on as they arrived, blank ones included: the
-// input is the first word that is not blank after `consumed` others.
-std::vector<std::string> WordsFromInput(const std::vector<std::string>& arrived, size_t consumed) {
-  size_t i = 0;
-  for (size_t seen = 0; i < arrived.size(); ++i) {
-    if (IsBlank(arrived[i])) continue;
-    if (seen++ == consumed) break;
-  }
-  return std::vector<std::string>(arrived.begin() + static_cast<std::ptrdiff_t>(i), arrived.end());
 }
 
 void ParseArguments() {
