@@ -95,7 +95,8 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   add("format1-no-tags", r);
 
   // Entries of no bytes: one pointing inside the naming table (off the grid
-  // too), which is not the table after it, and one at the end of the file.
+  // too), which is not the table after it, one at the end of the file, and
+  // one past it.
   // File order: head hhea maxp OS/2 hmtx cmap name loca glyf post, the extras.
   r = plain;
   r.standardNames = true;
@@ -105,6 +106,8 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   add("empty-entry-in-name", r);
   r.assemble.offsetInto = {{10, {6, 101}}, {11, {8, 3}}};  // and one inside glyf
   add("empty-entry-in-name-off-grid", r);
+  r.assemble.offsetInto = {{11, {9, 0x10000}}};  // past the end of the file
+  add("empty-entry-past-the-end", r);
 
   // A typographic family of a blank: the family name is the old family.
   r = plain;

@@ -108,7 +108,9 @@ void CheckRebuiltFont(const std::string& in) {
 
 // Long enough that with its style it passes what a short string holds encoded.
 const std::string kLongFamily(200, 'L');
-const char* const kFamilies[] = {"", "F", "Fuzzed Family", kLongFamily.c_str()};
+// No family is empty (the command line and the editor refuse one); one of
+// punctuation alone has no letter to match.
+const char* const kFamilies[] = {"-", "F", "Fuzzed Family", kLongFamily.c_str()};
 
 }  // namespace
 
