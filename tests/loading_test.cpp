@@ -127,6 +127,14 @@ TEST_F(Loading, RequiredTablesAreCountedInTheFirstSlots) {
       "Its outlines are PostScript (CFF): glyphtag renames TrueType fonts only.");
   std::vector<std::string> cffWithGlyf = cff;
   cffWithGlyf.push_back("glyf");
+  // A web font or a collection: the tag that says so, and its header.
+  const auto kindReport = [](const char* kind) {
+    std::vector<std::string> report = RequiredTablesReport(
+        "The file doesn't contain any of the 10 tables that must be present in every");
+    report.push_back(std::string("It is ") + kind + ": glyphtag renames single TrueType fonts only.");
+    return report;
+  };
+  const std::string header(44, '\0');
   const std::vector<Case> cases = {
       {"PostScript outlines are named", Directory(cff, kOpenTypeCff), cffReport},
       {"the same tables without the OTTO tag", Directory(cff), RequiredTablesReport(Only(8))},
@@ -135,6 +143,9 @@ TEST_F(Loading, RequiredTablesAreCountedInTheFirstSlots) {
       {"duplicate replaces a missing one", Directory(duplicated), RequiredTablesReport(Only(9))},
       {"tags are case-sensitive", Directory(wrongCase), RequiredTablesReport(Only(8))},
       {"a table past slot 20 counts when the directory lists it", Directory(postLate), {}},
+      {"a WOFF web font", "wOFF" + header, kindReport("a WOFF web font")},
+      {"a WOFF2 web font", "wOF2" + header, kindReport("a WOFF2 web font")},
+      {"a font collection", "ttcf" + header, kindReport("a font collection")},
       {"not a font", std::string(400, 'x'),
        RequiredTablesReport("The file doesn't contain any of the 10 tables that must be "
                             "present in every")},

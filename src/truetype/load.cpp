@@ -26,10 +26,22 @@ std::string WithThousands(int64_t n) {
   return digits;
 }
 
-// Whether the font's version tag says PostScript (CFF) outlines.
-bool HasPostScriptOutlines() {
-  uint8_t tag[4];
-  return ReadImageBytes(0, 4, tag) && std::memcmp(tag, "OTTO", 4) == 0;
+bool VersionTagIs(const char* tag) {
+  uint8_t found[4];
+  return ReadImageBytes(0, 4, found) && std::memcmp(found, tag, 4) == 0;
+}
+
+// What a file without the ten tables is, when its tag says: the four lines
+// alone read as a damaged file. Without glyf and loca an OpenType font has
+// PostScript outlines.
+const char* KindOfFile(bool glyfOrLoca) {
+  if (VersionTagIs("OTTO") && !glyfOrLoca) {
+    return "Its outlines are PostScript (CFF): glyphtag renames TrueType fonts only.";
+  }
+  if (VersionTagIs("wOFF")) return "It is a WOFF web font: glyphtag renames single TrueType fonts only.";
+  if (VersionTagIs("wOF2")) return "It is a WOFF2 web font: glyphtag renames single TrueType fonts only.";
+  if (VersionTagIs("ttcf")) return "It is a font collection: glyphtag renames single TrueType fonts only.";
+  return nullptr;
 }
 
 void WriteUnableToProcess() {
@@ -111,11 +123,8 @@ void CheckRequiredTables() {
                             " of the 10 tables that must be present in every"
                       : std::string("The file doesn't contain any of the 10 tables that must be "
                                     "present in every"));
-  // Without glyf and loca an OpenType font has PostScript outlines: say so,
-  // or the four lines read as a damaged file.
-  if (!HasPostScriptOutlines() || present[TagIndex("glyf")] || present[TagIndex("loca")]) {
-    ErrorExit("TrueType font.");
-  }
+  const char* kind = KindOfFile(present[TagIndex("glyf")] || present[TagIndex("loca")]);
+  if (kind == nullptr) ErrorExit("TrueType font.");
   WriteLine(Channel::ScreenOut, "TrueType font.");
-  ErrorExit("Its outlines are PostScript (CFF): glyphtag renames TrueType fonts only.");
+  ErrorExit(kind);
 }
