@@ -80,7 +80,8 @@ def assemble(tables):
 
 
 def renamed(font, family, style, full):
-    """The font with new Microsoft US English names 1, 2 and 4."""
+    """The font with new names 1, 2 and 4 in Microsoft US English and
+    Macintosh English, as a font of that family has them."""
     new = {1: family, 2: style, 4: full}
     tables = []
     for tag, data in read_tables(font):
@@ -92,6 +93,8 @@ def renamed(font, family, style, full):
                 text = data[start + off:start + off + length]
                 if p == 3 and l == 0x0409 and n in new:
                     text = new[n].encode("utf-16-be")
+                elif p == 1 and l == 0 and n in new:
+                    text = new[n].encode("mac_roman", errors="replace")
                 records.append((p, e, l, n, text))
             storage, packed = b"", b""
             for p, e, l, n, text in sorted(records):

@@ -30,6 +30,7 @@ struct RuleCase {
   std::u16string newFamily;
   FamilyFate fate;
   std::string want;  // the new bytes, when renamed
+  std::vector<std::u16string> styles = {};
 };
 
 TEST(FamilyRule, RecordByRecord) {
@@ -56,8 +57,35 @@ TEST(FamilyRule, RecordByRecord) {
        FamilyFate::Renamed, Utf16Be("EcoFam-Bold")},
       {"ID 6 keeps to PostScript characters", WithId(kMs, 6), Utf16Be("DejaVuSerif-Bold"), dv,
        u"Eco (Fam) [1]/{2}<3>%\u00e9!", FamilyFate::Renamed, Utf16Be("EcoFam123!-Bold")},
-      {"ID 6 at most 63 characters", WithId(kMs, 6), Utf16Be("DejaVuSerif-Bold"), dv,
+      // Cut in the family part: a Regular and a Bold keep names of their own.
+      {"ID 6 at most 63 characters, the style whole", WithId(kMs, 6), Utf16Be("DejaVuSerif-Bold"),
+       dv, std::u16string(70, u'L'), FamilyFate::Renamed, Utf16Be(std::string(58, 'L') + "-Bold")},
+      {"ID 6 cut where it has no style", WithId(kMs, 6), Utf16Be("DejaVuSerif"), dv,
        std::u16string(70, u'L'), FamilyFate::Renamed, Utf16Be(std::string(63, 'L'))},
+      {"ID 6 keeps a style of two words", WithId(kMs, 6), Utf16Be("DejaVuSerif-BoldItalic"), dv,
+       std::u16string(70, u'L'), FamilyFate::Renamed,
+       Utf16Be(std::string(52, 'L') + "-BoldItalic"), {u"Bold Italic"}},
+      // Only as a whole word or field; a lower-case letter run into the
+      // family's capital starts one (a vendor glued to the family).
+      {"not inside a word", WithId(kMs, 3), Utf16Be("1.000;NONE;ONE-Regular"), u"ONE", u"Zed",
+       FamilyFate::Renamed, Utf16Be("1.000;NONE;Zed-Regular")},
+      {"not at the start of a longer word", WithId(kMs, 4), Utf16Be("Ecology Bold"), u"Eco", u"Zed",
+       FamilyFate::Clear, ""},
+      {"a vendor glued to the family", WithId(kMs, 3),
+       Utf16Be("SIL InternationalSalaowu Light:2019-08-30"), u"Salaowu", u"Zed", FamilyFate::Renamed,
+       Utf16Be("SIL InternationalZed Light:2019-08-30")},
+      {"a capital after it starts the next glued word", WithId(kMs, 6),
+       Utf16Be("DejaVuSerifCondensed-Bold"), dv, eco, FamilyFate::Renamed,
+       Utf16Be("EcoFamCondensed-Bold")},
+      // The style part of a full or PostScript name is never the family.
+      {"a family that is its style word", WithId(kMs, 4), Utf16Be("Bold Bold"), u"Bold", u"Zed",
+       FamilyFate::Renamed, Utf16Be("Zed Bold"), {u"Bold"}},
+      {"the same in the PostScript name", WithId(kMs, 6), Utf16Be("Bold-Bold"), u"Bold", u"Zed",
+       FamilyFate::Renamed, Utf16Be("Zed-Bold"), {u"Bold"}},
+      {"the family name is no full name", WithId(kMs, 1), Utf16Be("Bold"), u"Bold", u"Zed",
+       FamilyFate::Renamed, Utf16Be("Zed"), {u"Bold"}},
+      {"only in the style part", WithId(kMs, 18), Utf16Be("Patch PatchSans"), u"PatchSans", u"Zed",
+       FamilyFate::KeptInStyle, "", {u"PatchSans"}},
       {"ID 6 without any PostScript character of the new family", WithId(kMs, 6),
        Utf16Be("DejaVuSerif-Bold"), dv, u"\u00c4\u00d6 \u00dc", FamilyFate::KeptPostScript, ""},
       {"ID 3 keeps other characters", WithId(kMs, 3), Utf16Be("DejaVuSerif"), dv, u"\u00c4 B",
@@ -117,7 +145,7 @@ TEST(FamilyRule, RecordByRecord) {
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const FamilyRenaming got = RenameFamilyIn(c.key, c.bytes, c.oldFamily, c.newFamily);
+    const FamilyRenaming got = RenameFamilyIn(c.key, c.bytes, {{c.oldFamily}, c.styles}, c.newFamily);
     EXPECT_EQ(got.fate, c.fate);
     if (c.fate == FamilyFate::Renamed) {
       EXPECT_EQ(got.bytes, c.want);
@@ -243,7 +271,7 @@ TEST_F(WholeFamily, EveryRecordNamingTheFamilyAndTheNoteWithout) {
   // Without "/a": the three names only, and a line on what desktops will show.
   const std::vector<NameRecord> plain = Rename(font, {"Eco", "Fam", "/r"});
   EXPECT_EQ(Messages(), std::vector<std::string>{
-                            "Desktops still list \"Dawn Serif\" (name ID 16); /a renames the family."});
+                            "Desktops still list \"Dawn Serif\" (name ID 16); /a renames it."});
   for (size_t i = 0; i < plain.size(); ++i) {
     const NameRecord& r = plain[i];
     if (r.platform == 3 && (r.nameId == 1 || r.nameId == 4)) {
@@ -260,7 +288,7 @@ TEST_F(WholeFamily, EveryRecordNamingTheFamilyAndTheNoteWithout) {
 // lists (IDs 3, 6, the full name of another platform) are no news.
 TEST_F(WholeFamily, WithoutATheLineSaysWhatDesktopsWillStillList) {
   const std::string line = "Desktops still list \"";
-  const std::string rest = "); /a renames the family.";
+  const std::string rest = "); /a renames it.";
   struct Case {
     const char* name;
     std::vector<NameRecord> extra;
@@ -270,12 +298,27 @@ TEST_F(WholeFamily, WithoutATheLineSaysWhatDesktopsWillStillList) {
       {"unique and PostScript names only",
        {MsName(3, "1.0;Orchard-Bold"), MsName(6, "Orchard-Bold"), MacName(4, "Orchard Bold")}, ""},
       {"a Macintosh family name", {MacName(1, "Orchard"), MacName(6, "Orchard-Bold")},
-       line + "Orchard\" (name ID 1" + rest},
+       line + "Orchard\" (Macintosh name ID 1" + rest},
       {"a family name in German", {{3, 1, 0x0407, 1, fontgen::Utf16Be("Orchard Fett")}},
-       line + "Orchard Fett\" (name ID 1" + rest},
+       line + "Orchard Fett\" (name ID 1, German" + rest},
       {"a typographic family before a Macintosh family name",
        {MacName(1, "Orchard"), MsName(16, "Orchard")}, line + "Orchard\" (name ID 16" + rest},
-      {"a family that does not hold it", {MacName(1, "Quince")}, ""},
+      // Any family other than the new one is listed: another spelling, another
+      // language's own name.
+      {"another spelling on another platform", {MacName(1, "Or-chard")},
+       line + "Or-chard\" (Macintosh name ID 1" + rest},
+      {"a Korean family", {{3, 1, 0x0412, 1, fontgen::Utf16Be(u"\ubc18\ub2ec")}},
+       line + "??\" (name ID 1, Korean" + rest},
+      {"a language without a name here", {{3, 1, 0x0C6B, 1, fontgen::Utf16Be("Orchard")}},
+       line + "Orchard\" (name ID 1, language 0x0C6B" + rest},
+      {"a Macintosh language", {{1, 0, 2, 1, "Orchard"}},
+       line + "Orchard\" (Macintosh name ID 1, German" + rest},
+      {"the Unicode platform", {{0, 3, 0, 1, fontgen::Utf16Be("Orchard")}},
+       line + "Orchard\" (Unicode name ID 1" + rest},
+      {"an encoding glyphtag does not read", {{1, 1, 11, 1, "Orchard\x82\xa0"}},
+       line + "Orchard??\" (Macintosh name ID 1, Japanese" + rest},
+      {"a family that is the new one already", {MacName(1, "Eco")}, ""},
+      {"a blank family", {MacName(1, " ")}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,8 +326,12 @@ TEST_F(WholeFamily, WithoutATheLineSaysWhatDesktopsWillStillList) {
                                      MsName(4, "Orchard Bold")};
     names.insert(names.end(), c.extra.begin(), c.extra.end());
     Rename(FontWithNames(names), {"Eco", "/r"});
-    EXPECT_EQ(Messages(),
-              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    std::vector<std::string> wrapped;  // as the screen shows it, 80 columns a row
+    for (size_t at = 0; at < c.message.size(); at += 80) {
+      std::string row = c.message.substr(at, 80);
+      wrapped.push_back(row.erase(row.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(Messages(), wrapped);
   }
 }
 
@@ -411,7 +458,7 @@ TEST_F(WholeFamily, ATypographicFamilyOfBlanksOrPunctuationGivesWayToTheFamilyNa
     // Without "/a": the family name's other records are what desktops show.
     Rename(font, {"Eco", "/r"});
     EXPECT_EQ(Messages(), std::vector<std::string>{
-                              "Desktops still list \"Libra Sans\" (name ID 1); /a renames the family."});
+                              "Desktops still list \"Libra Sans\" (Macintosh name ID 1); /a renames it."});
   }
 }
 
@@ -455,7 +502,9 @@ TEST_F(WholeFamily, ANamingTableTooLargeIsRefusedAndNothingWritten) {
   // 4,000 copies of the family in one record, each growing by 24 bytes.
   fontgen::FontRecipe r;
   r.family = "O";
-  r.extraNames = {MsName(18, std::string(4000, 'O'))};
+  std::string copies = "O";
+  for (int i = 1; i < 4000; ++i) copies += " O";
+  r.extraNames = {MsName(18, copies)};
   Write("in.ttf", fontgen::BuildFont(r));
   EXPECT_EQ(Run({"in.ttf", "out.ttf", "Thirteen Let", "/a"}), 1);
   EXPECT_EQ(Messages(), (std::vector<std::string>{

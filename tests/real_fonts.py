@@ -16,7 +16,13 @@ import tempfile
 from fontTools.ttLib import TTFont
 
 GLYPHTAG, FT_NAMES = sys.argv[1], sys.argv[2]
+# Every font of these is read back whole (fontTools decompiles every table,
+# the OpenType Sanitizer checks it); those of the desktop packages too, but
+# for those two, which would take CI's time.
 PACKAGES = ["fonts-dejavu-core", "fonts-dejavu-extra", "fonts-liberation2", "fonts-noto-core"]
+DESKTOP_PACKAGES = [line.strip() for line in open(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "desktop_fonts.txt"))
+    if line.strip() and not line.startswith("#")]
 LIMIT = 650000 - 765
 NEW_FAMILY = "Glyphtag Renamed"
 SELECTED = (1, 2, 4)
@@ -83,35 +89,116 @@ def utf16_text(data):
 
 def may_be_letter_or_digit(c):
     """An ASCII letter or digit, or any character past ASCII but the blanks,
-    signs and punctuation of Latin-1 and General Punctuation, U+3000, U+FEFF."""
+    signs and punctuation of Latin-1 and General Punctuation, U+3000, U+FEFF,
+    and a lone surrogate, which is no character."""
     u = ord(c)
     if u < 0x80:
         return c.isascii() and c.isalnum()
     if u <= 0xBF:
         return u in (0xAA, 0xB5, 0xBA)
-    return u not in (0xD7, 0xF7, 0x3000, 0xFEFF) and not 0x2000 <= u <= 0x206F
+    return (u not in (0xD7, 0xF7, 0x3000, 0xFEFF) and not 0x2000 <= u <= 0x206F
+            and not 0xD800 <= u <= 0xDFFF)
 
 
-def family_in(data):
-    """A record's first 255 code units when they name a family (a letter or a
-    digit among them), else ""."""
-    family = utf16_text(data)[:255]
-    return family if any(may_be_letter_or_digit(c) for c in family) else ""
+def names_a_family(text):
+    return any(may_be_letter_or_digit(c) for c in text)
 
 
-def old_family(names, chosen):
-    family = ""
+def word_unit(c):
+    return may_be_letter_or_digit(c) or 0xD800 <= ord(c) <= 0xDFFF
+
+
+def lower(c):
+    return "a" <= c <= "z" or (0xDF <= ord(c) <= 0xFF and c != "\u00f7")
+
+
+def upper(c):
+    return "A" <= c <= "Z" or (0xC0 <= ord(c) <= 0xDE and c != "\u00d7")
+
+
+def word_at(text, pos, part):
+    """part stands at pos as a whole word or field: no letter or digit before
+    it (or a lower-case letter run into its capital), none after it (or a
+    capital after a part that does not end in one)."""
+    if not part or not text.startswith(part, pos):
+        return False
+    end = pos + len(part)
+    starts = pos == 0 or not word_unit(text[pos - 1]) or (lower(text[pos - 1]) and upper(part[0]))
+    ends = end == len(text) or not word_unit(text[end]) or (not upper(part[-1]) and upper(text[end]))
+    return starts and ends
+
+
+def holds_word(text, part):
+    return any(word_at(text, i, part) for i in range(len(text)))
+
+
+def group_text(record):
+    """A record's text for its group: its own, or UTF-16 for Microsoft US English."""
+    codec = text_codec(record)
+    data = record.string
+    if codec and not (codec == "utf-16-be" and len(data) % 2):
+        return data.decode(codec, errors="surrogatepass")
+    if record.platformID == 3 and record.langID == 0x0409:
+        return utf16_text(data)
+    return None
+
+
+def family_groups(names):
+    """(platform, language) -> (families, styles): the last ID 16 that names a
+    family, the last ID 1 that does where it does not hold the ID 16; the last
+    IDs 2 and 17. Microsoft US English first."""
+    last = {(3, 0x0409): {}}
     for r in names:
-        if r.platformID == 3 and r.langID == 0x0409 and r.nameID == 16 and family_in(r.string):
-            family = family_in(r.string)
-    return family or family_in(names[chosen[1]].string)
+        if r.nameID not in (1, 2, 16, 17):
+            continue
+        text = group_text(r)
+        if text is None:
+            continue
+        seen = last.setdefault((r.platformID, r.langID), {})
+        if r.nameID in (1, 16):
+            if names_a_family(text[:255]):
+                seen[r.nameID] = text[:255]
+        elif text:
+            seen[r.nameID] = text
+    groups = {}
+    for key, seen in last.items():
+        families = [seen[16]] if 16 in seen else []
+        if 1 in seen and (16 not in seen or not holds_word(seen[1], seen[16])) \
+                and seen[1] not in families:
+            families.append(seen[1])
+        styles = []
+        for nid in (2, 17):
+            if nid in seen and seen[nid] not in styles:
+                styles.append(seen[nid])
+        groups[key] = (families, styles)
+    return groups
 
 
-def replace_all(text, pairs):
+def context_of(record, groups):
+    olds, styles = [], []
+    for key in ((record.platformID, record.langID), (3, 0x0409)):
+        families, group_styles = groups.get(key, ([], []))
+        olds += [f for f in families if f not in olds]
+        styles += group_styles
+    return olds, styles
+
+
+def style_part_at(text, nid, styles):
+    if nid not in (3, 4, 6, 18):
+        return len(text)
+    at = len(text)
+    for style in styles:
+        for part in (" " + style, "-" + style, "-" + style.replace(" ", "")):
+            if style and len(part) < len(text) and text.endswith(part):
+                at = min(at, len(text) - len(part))
+    return at
+
+
+def replace_words(text, pairs, limit):
     out, i = [], 0
     while i < len(text):
         for old, new in pairs:
-            if old and text.startswith(old, i):
+            if i + len(old) <= limit and word_at(text, i, old):
                 out.append(new)
                 i += len(old)
                 break
@@ -121,39 +208,83 @@ def replace_all(text, pairs):
     return "".join(out)
 
 
-def family_rule(record, old, new):
-    """(fate, new bytes) of one record: clear, renamed, id, encoding, characters, postscript."""
-    if not old:
+def still_holds(text, olds, new, joined):
+    """An old family stands in the text, but inside the new family."""
+    new_joined, i = new.replace(" ", ""), 0
+    while i < len(text):
+        if word_at(text, i, new):
+            i += len(new)
+        elif new_joined != new and word_at(text, i, new_joined):
+            i += len(new_joined)
+        elif any(word_at(text, i, o) or (joined and word_at(text, i, o.replace(" ", "")))
+                 for o in olds):
+            return True
+        else:
+            i += 1
+    return False
+
+
+def bytes_hold(data, part):
+    return bool(part) and (part.encode("utf-16-be", errors="surrogatepass") in data
+                           or (part.isascii() and part.encode("ascii") in data))
+
+
+def other_family(data, new):
+    """A family record glyphtag cannot read, unless it holds the new family."""
+    if not data.replace(b"\0", b"").replace(b" ", b""):
+        return False
+    return data not in (new.encode("utf-16-be", errors="surrogatepass"),
+                        new.encode("latin-1", errors="replace"))
+
+
+def family_rule(record, context, new, as_utf16=False):
+    """(fate, new bytes) of one record: clear, renamed, id, encoding,
+    characters, postscript, style."""
+    olds = [o for o in context[0] if names_a_family(o)]
+    if not olds:
         return "clear", None
-    nid = record.nameID
-    joined = old.replace(" ", "") if nid in (3, 6) else ""
-    codec = text_codec(record)
+    nid, styles = record.nameID, context[1]
+    joined = nid in (3, 6)
+    codec = "utf-16-be" if as_utf16 else text_codec(record)
     data = record.string
     if codec is None or (codec == "utf-16-be" and len(data) % 2):
-        held = False
-        for part in (old, joined):
-            if part:
-                held = held or part.encode("utf-16-be", errors="surrogatepass") in data
-                held = held or (part.isascii() and part.encode("ascii") in data)
+        held = nid in (1, 16, 21) and other_family(data, new)
+        for o in olds:
+            if holds_word(new, o):
+                continue
+            held = held or bytes_hold(data, o) or (joined and bytes_hold(data, o.replace(" ", "")))
         if not held:
             return "clear", None
         return ("encoding" if nid in RULED else "id"), None
     text = data.decode(codec, errors="surrogatepass")
-    if not ((old and old in text) or (joined and joined in text)):
+    if not any(holds_word(text, o) or (joined and holds_word(text, o.replace(" ", "")))
+               for o in olds):
         return "clear", None
+    news = still_holds(text, olds, new, joined)
     if nid not in RULED:
-        return "id", None
+        return ("id" if news else "clear"), None
+    to = new
     if nid == 6:
-        allowed = "".join(c for c in new if 0x20 < ord(c) < 0x7F and c not in PS_FORBIDDEN)
-        if not allowed:
+        to = "".join(c for c in new if 0x20 < ord(c) < 0x7F and c not in PS_FORBIDDEN)
+        if not to:
             return "postscript", None
-        text = replace_all(text, [(old, allowed), (joined, allowed)])[:63]
-    elif nid == 3:
-        text = replace_all(text, [(old, new), (joined, new.replace(" ", ""))])
-    else:
-        text = replace_all(text, [(old, new)])
+    pairs = []
+    for o in olds:
+        pairs.append((o, to))
+        if joined:
+            pairs.append((o.replace(" ", ""), to.replace(" ", "")))
+    pairs.sort(key=lambda pair: -len(pair[0]))
+    renamed = replace_words(text, pairs, style_part_at(text, nid, styles))
+    if renamed == text and news:
+        return "style", None
+    if nid == 6 and len(renamed) > 63:
+        at = style_part_at(renamed, nid, styles)
+        if at == len(renamed) and "-" in renamed:
+            at = renamed.rindex("-")
+        suffix = renamed[at:]
+        renamed = renamed[:63 - len(suffix)] + suffix if len(suffix) < 63 else renamed[:63]
     try:
-        return "renamed", text.encode(codec, errors="surrogatepass")
+        return "renamed", renamed.encode(codec, errors="surrogatepass")
     except UnicodeEncodeError:
         return "characters", None
 
@@ -163,27 +294,73 @@ def left_line(left):
     if total == 0:
         return None
     reasons = [("id", "by name ID"), ("encoding", "by encoding"),
-               ("characters", "by a missing character"), ("postscript", "by PostScript rules")]
+               ("characters", "by a missing character"), ("postscript", "by PostScript rules"),
+               ("style", "in a style part")]
     why = ", ".join("%d %s" % (left[k], text) for k, text in reasons if left[k])
     return "%d name record%s the old family: %s." % (
         total, " still holds" if total == 1 else "s still hold", why)
 
 
-def desktop_line(names, fates, selected, old):
-    """The line without /a: the first typographic family (ID 16), else the first
-    family name (ID 1), not renamed, that still holds the old family."""
+MS_LANGUAGES = {
+    0x01: "Arabic", 0x02: "Bulgarian", 0x03: "Catalan", 0x04: "Chinese", 0x05: "Czech",
+    0x06: "Danish", 0x07: "German", 0x08: "Greek", 0x09: "English", 0x0A: "Spanish",
+    0x0B: "Finnish", 0x0C: "French", 0x0D: "Hebrew", 0x0E: "Hungarian", 0x0F: "Icelandic",
+    0x10: "Italian", 0x11: "Japanese", 0x12: "Korean", 0x13: "Dutch", 0x14: "Norwegian",
+    0x15: "Polish", 0x16: "Portuguese", 0x18: "Romanian", 0x19: "Russian", 0x1A: "Croatian",
+    0x1B: "Slovak", 0x1C: "Albanian", 0x1D: "Swedish", 0x1E: "Thai", 0x1F: "Turkish",
+    0x20: "Urdu", 0x21: "Indonesian", 0x22: "Ukrainian", 0x23: "Belarusian", 0x24: "Slovenian",
+    0x25: "Estonian", 0x26: "Latvian", 0x27: "Lithuanian", 0x29: "Persian", 0x2A: "Vietnamese",
+    0x2B: "Armenian", 0x2D: "Basque", 0x36: "Afrikaans", 0x37: "Georgian", 0x39: "Hindi",
+    0x3E: "Malay", 0x41: "Swahili", 0x45: "Bengali", 0x46: "Punjabi", 0x47: "Gujarati",
+    0x48: "Odia", 0x49: "Tamil", 0x4A: "Telugu", 0x4B: "Kannada", 0x4C: "Malayalam",
+    0x4D: "Assamese", 0x4E: "Marathi", 0x50: "Mongolian", 0x51: "Tibetan", 0x53: "Khmer",
+    0x54: "Lao", 0x5A: "Syriac", 0x5B: "Sinhala", 0x5E: "Amharic", 0x61: "Nepali",
+    0x63: "Pashto"}
+MAC_LANGUAGES = [
+    "English", "French", "German", "Italian", "Dutch", "Swedish", "Spanish", "Danish",
+    "Portuguese", "Norwegian", "Hebrew", "Japanese", "Arabic", "Finnish", "Greek", "Icelandic",
+    "Maltese", "Turkish", "Croatian", "Chinese", "Urdu", "Hindi", "Thai", "Korean", "Lithuanian",
+    "Polish", "Hungarian", "Estonian", "Latvian", "Sami", "Faroese", "Persian", "Russian",
+    "Chinese"]
+
+
+def record_place(r):
+    nid = "name ID %d" % r.nameID
+    p, lang = r.platformID, r.langID
+    if p == 3:
+        if lang == 0x0409:
+            return nid
+        name = MS_LANGUAGES.get(lang & 0x3FF) if lang < 0x8000 else None
+        return "%s, %s" % (nid, name or "language 0x%04X" % lang)
+    if p == 1:
+        if lang == 0:
+            return "Macintosh " + nid
+        name = MAC_LANGUAGES[lang] if lang < len(MAC_LANGUAGES) else "language %d" % lang
+        return "Macintosh %s, %s" % (nid, name)
+    if p == 0:
+        return "Unicode " + nid
+    return "platform %d %s" % (p, nid)
+
+
+def desktop_line(names, chosen):
+    """The line without /a: the first family record left (ID 16, then ID 1;
+    Microsoft US English first) that holds another family than the new one."""
     for nid in (16, 1):
-        for i, r in enumerate(names):
-            if i in selected or r.nameID != nid or fates[i][0] == "clear":
-                continue
-            codec = text_codec(r)
-            try:
-                text = r.string.decode(codec) if codec else old
-            except UnicodeDecodeError:
-                text = old
-            units = code_units(text.encode("utf-16-be", errors="surrogatepass"))
-            return 'Desktops still list "%s" (name ID %d); /a renames the family.' % (
-                shown(units), nid)
+        for us in (True, False):
+            for i, r in enumerate(names):
+                if r.nameID != nid or i == chosen[1] or us != (r.platformID == 3 and r.langID == 0x0409):
+                    continue
+                codec = text_codec(r)
+                if codec and not (codec == "utf-16-be" and len(r.string) % 2):
+                    text = r.string.decode(codec, errors="surrogatepass")[:255]
+                    if not names_a_family(text) or text == NEW_FAMILY:
+                        continue
+                    units = code_units(text.encode("utf-16-be", errors="surrogatepass"))
+                else:
+                    if not other_family(r.string, NEW_FAMILY):
+                        continue
+                    units = [b if b < 0x80 else ord("?") for b in r.string if b]
+                return 'Desktops still list "%s" (%s); /a renames it.' % (shown(units), record_place(r))
     return None
 
 
@@ -199,12 +376,16 @@ def fc_families(path):
 
 
 def font_files():
-    files = []
-    for package in PACKAGES:
+    """Every TrueType font file of the packages, once, with whether it is read
+    back whole."""
+    files = {}
+    for package in DESKTOP_PACKAGES + PACKAGES:
         listing = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True,
                                  check=True).stdout.split()
-        files += sorted(p for p in listing if p.endswith(".ttf") and os.path.isfile(p))
-    return files
+        for p in listing:
+            if p.lower().endswith(".ttf") and os.path.isfile(p):
+                files[p] = package in PACKAGES
+    return sorted(files.items())
 
 
 def word_sum(data):
@@ -221,16 +402,18 @@ def run(args, cwd):
                           stdin=subprocess.DEVNULL)
 
 
-def read_back(original, out, problems):
+def read_back(original, out, problems, thorough=True):
     """The output as fontTools reads it (None when it refuses it), checked for
-    its sums, unchanged tables and records, FreeType and the OpenType
-    Sanitizer; the FreeType names of platform 3 / US English by name ID."""
+    its sums, unchanged tables and records, FreeType and (thorough) the
+    OpenType Sanitizer; the FreeType names of platform 3 / US English by name
+    ID."""
     data = open(out, "rb").read()
     if word_sum(data) != 0xB1B0AFBA:
         problems.append("whole-font sum %08x" % word_sum(data))
     try:
-        result = TTFont(out, checkChecksums=2)
-        result.ensureDecompiled()
+        result = TTFont(out, checkChecksums=2, lazy=not thorough)
+        if thorough:
+            result.ensureDecompiled()
     except Exception as e:  # noqa: BLE001 - any refusal is the finding
         problems.append("fontTools refuses the output: %s" % e)
         return None, {}
@@ -258,12 +441,12 @@ def read_back(original, out, problems):
                 p, _, lang, nid, hexbytes = line.split()
                 if p == "3" and int(lang) == 0x0409:
                     seen[int(nid)] = bytes.fromhex(hexbytes).decode("utf-16-be", errors="replace")
-    if ots_accepts(original.reader.file.name) and not ots_accepts(out):
+    if thorough and ots_accepts(original.reader.file.name) and not ots_accepts(out):
         problems.append("ots-sanitize refuses the output")
     return result, seen
 
 
-def renamed_copy(original, out, words, line, problems):
+def renamed_copy(original, out, words, line, problems, thorough):
     """Renames the original into `out` with these words; checks the run's one
     line on the screen (or none), the output as read back, and that renaming
     the output again the same way gives the same bytes."""
@@ -274,7 +457,7 @@ def renamed_copy(original, out, words, line, problems):
         return None, {}
     if screen_lines(done.stderr) != ([line] if line else []):
         problems.append("%r: the screen says %r, expected %r" % (words, screen_lines(done.stderr), line))
-    result, seen = read_back(original, out, problems)
+    result, seen = read_back(original, out, problems, thorough)
     again = out + ".again"
     if run([out, again] + words, work).returncode != 0 or \
             open(again, "rb").read() != open(out, "rb").read():
@@ -316,8 +499,9 @@ def json_problems(path, names, chosen, work):
     return []
 
 
-def check(path):
+def check(item):
     """Problems found with one font, as a list of strings."""
+    path, thorough = item
     problems = []
     size = os.path.getsize(path)
     with tempfile.TemporaryDirectory() as work:
@@ -334,6 +518,12 @@ def check(path):
         original = TTFont(path, lazy=True)
         chosen = selected_records(original)
         names = original["name"].names
+        if any(nid not in chosen or not names[chosen[nid]].string for nid in SELECTED):
+            said = ["Unable to find the Microsoft US English versions of the font names."]
+            if listed.returncode != 1 or screen_lines(listed.stderr) != said:
+                problems.append("no Microsoft US English names, but not refused so: %r"
+                                % screen_lines(listed.stderr))
+            return problems
         expected = {n: shown(code_units(names[i].string)) for n, i in chosen.items()}
         if listed.returncode != 0:
             return ["list mode exit %d: %r" % (listed.returncode, listed.stderr[-200:])]
@@ -351,13 +541,18 @@ def check(path):
         style = utf16_text(names[chosen[2]].string)
         full = (NEW_FAMILY if style in ("Regular", "Normal") else NEW_FAMILY + " " + style)[:255]
         new_text = {1: NEW_FAMILY, 4: full}
-        old = old_family(names, chosen)
-        fates = [family_rule(r, old, NEW_FAMILY) for r in names]
+        groups = family_groups(names)
         selected = {chosen[1], chosen[4]}
+        contexts = [context_of(r, groups) for r in names]
+        fates = [family_rule(r, contexts[i], NEW_FAMILY, as_utf16=i in selected)
+                 for i, r in enumerate(names)]
+        unnamed = not any(families for families, _ in groups.values())
+        if unnamed:
+            fates = [("clear", None)] * len(names)
 
         # Without /a: the three names, and the line on what desktops will still list.
         result, seen = renamed_copy(original, os.path.join(work, "out.ttf"), [NEW_FAMILY],
-                                    desktop_line(names, fates, selected, old), problems)
+                                    desktop_line(names, chosen), problems, thorough)
         if result is None:
             return problems
         for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
@@ -370,35 +565,52 @@ def check(path):
         if seen.get(1) != NEW_FAMILY or seen.get(4) != full:
             problems.append("FreeType reads %r" % seen)
 
-        # With /a: the rule in every record, a line on what is left.
-        left = {"id": 0, "encoding": 0, "characters": 0, "postscript": 0}
-        for i, (fate, _) in enumerate(fates):
-            if i not in selected and fate in left:
-                left[fate] += 1
+        # With /a: the rule in every record, a line on what is left, counted
+        # from the records as written.
+        left = {"id": 0, "encoding": 0, "characters": 0, "postscript": 0, "style": 0}
+        written = []
+        for i, (fate, new) in enumerate(fates):
+            r = names[i]
+            if i in selected and fate != "renamed":
+                new = new_text[r.nameID].encode("utf-16-be", errors="surrogatepass")
+            elif fate != "renamed":
+                new = r.string
+                if i not in selected and fate in left:
+                    left[fate] += 1
+            written.append(new)
+            if fate == "renamed" or i in selected:
+                codec = "utf-16-be" if i in selected else text_codec(r)
+                text = new.decode(codec, errors="surrogatepass")
+                if not unnamed and still_holds(text, contexts[i][0], NEW_FAMILY, r.nameID in (3, 6)):
+                    left["style"] += 1
         whole = os.path.join(work, "whole.ttf")
-        result, seen = renamed_copy(original, whole, [NEW_FAMILY, "/a"], left_line(left), problems)
+        line = NO_OLD_FAMILY if unnamed else left_line(left)
+        result, seen = renamed_copy(original, whole, [NEW_FAMILY, "/a"], line, problems, thorough)
         if result is None:
             return problems
         for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
-            fate, new = fates[i]
-            if i in selected and fate != "renamed":
-                new = new_text[old_record.nameID].encode("utf-16-be", errors="surrogatepass")
-            elif fate != "renamed":
-                new = old_record.string
+            new = written[i]
             if new_record.string != new:
                 problems.append("/a: record %d (%d %d %d) is %r, expected %r" % (
                     i, old_record.platformID, old_record.langID, old_record.nameID,
                     new_record.string[:80], new[:80]))
         for nid in (1, 4):
-            fate, new = fates[chosen[nid]]
-            want = new.decode("utf-16-be") if fate == "renamed" else new_text[nid]
+            want = written[chosen[nid]].decode("utf-16-be", errors="replace")
             if seen.get(nid) != want:
                 problems.append("/a: FreeType reads name %d as %r, expected %r" % (nid, seen.get(nid), want))
-        families = fc_families(whole)
-        if families is None:
-            problems.append("fc-query refuses the /a output")
-        elif not all(f.startswith(NEW_FAMILY) for f in families):
-            problems.append("fc-query lists the families %r" % families)
+        # Desktops: after a plain rename fontconfig lists a family of the
+        # original exactly when the line says so; after /a only when the line
+        # counts records left.
+        before, plain, after = (fc_families(f) for f in (path, os.path.join(work, "out.ttf"), whole))
+        if before is None or plain is None or after is None:
+            problems.append("fc-query refuses a font")
+        else:
+            listed = [f for f in plain if f in before and f != NEW_FAMILY]
+            if bool(listed) != bool(desktop_line(names, chosen)):
+                problems.append("plain: fontconfig lists %r, the line is %r" % (listed, desktop_line(names, chosen)))
+            listed = [f for f in after if f in before and f != NEW_FAMILY]
+            if listed and not line:
+                problems.append("/a: fontconfig lists %r and no line says why" % listed)
     return problems
 
 
@@ -514,12 +726,12 @@ def check_blank_family():
 
 def main():
     files = font_files()
-    if len(files) < 250:
+    if len(files) < 2000:
         print("expected the font packages to be installed, found %d fonts" % len(files))
         return 1
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        for path, problems in zip(files, pool.map(check, files)):
+        for (path, _), problems in zip(files, pool.map(check, files)):
             if problems:
                 failed += 1
                 print("FAIL %s" % path)

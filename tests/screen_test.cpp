@@ -908,7 +908,7 @@ TEST_P(ReuseAnswer, IsEchoedAfterThePromptBelowTheBanner) {
   EXPECT_EQ(s.Row(5), prompt + c.echo) << "only the answer is echoed";
   // After the write, the line on the Macintosh family name that desktops list.
   const std::string note =
-      c.code == 0 ? "Desktops still list \"Orchard\" (name ID 1); /a renames the family." : "";
+      c.code == 0 ? "Desktops still list \"Orchard\" (Macintosh name ID 1); /a renames it." : "";
   EXPECT_EQ(s.Row(6), note) << s.Dump();
   EXPECT_EQ(s.Row(7), "") << s.Dump();
   EXPECT_EQ(s.CursorPos().row, c.code == 0 ? 7 : 6);

@@ -77,18 +77,18 @@ std::string JsonHex(const std::string& bytes) {
 }  // namespace
 
 void ListNamesAsJson(const std::u16string& family, const std::u16string& style,
-                     const std::u16string& full, const std::vector<ListedRecord>& records) {
+                     const std::u16string& full, const std::vector<FoundRecord>& records) {
   std::string json = "{\"file\": " + JsonPath(Shared.InFilePath) + ", \"family\": " +
                      JsonText(family) + ", \"style\": " + JsonText(style) + ", \"full\": " +
                      JsonText(full) + ", \"records\": [";
   for (size_t i = 0; i < records.size(); ++i) {
-    const ListedRecord& r = records[i];
+    const FoundRecord& r = records[i];
     json += i == 0 ? "\n" : ",\n";
-    json += "  {\"platform\": " + std::to_string(r.platform) +
-            ", \"encoding\": " + std::to_string(r.encoding) +
-            ", \"language\": " + std::to_string(r.language) +
-            ", \"nameID\": " + std::to_string(r.nameId) + ", " +
-            (r.decoded ? "\"text\": " + JsonText(r.text) : "\"hex\": " + JsonHex(r.bytes)) + "}";
+    json += "  {\"platform\": " + std::to_string(r.key.platform) +
+            ", \"encoding\": " + std::to_string(r.key.encoding) +
+            ", \"language\": " + std::to_string(r.key.language) +
+            ", \"nameID\": " + std::to_string(r.key.nameId) + ", " +
+            (r.whole ? "\"text\": " + JsonText(r.text) : "\"hex\": " + JsonHex(r.bytes)) + "}";
   }
   json += records.empty() ? "]}\n" : "\n]}\n";
   // Already UTF-8: the bytes as they are, not code page 437 text.

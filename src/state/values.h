@@ -62,12 +62,43 @@ struct NameSlot {
   uint16_t length = 0;
 };
 
+// A name record's platform, encoding, language and name ID.
+struct NameKey {
+  uint16_t platform;
+  uint16_t encoding;
+  uint16_t language;
+  uint16_t nameId;
+};
+
+// A name record as found: its index, its key, its bytes and, where glyphtag
+// decodes them exactly, its text.
+struct FoundRecord {
+  uint16_t index = 0;
+  NameKey key = {};
+  std::string bytes;
+  bool decoded = false;  // `text` gives the bytes back exactly
+  bool whole = false;    // and holds whole characters only (no lone surrogate)
+  std::u16string text;
+};
+
+// The old families and the styles of one platform and language, as the
+// family rule and the note after a rename read them.
+struct FamilyGroup {
+  uint16_t platform = 0;
+  uint16_t language = 0;
+  // Its typographic family (ID 16), and its family name (ID 1) where that
+  // does not hold the typographic one; each the last that names a family.
+  std::vector<std::u16string> families;
+  std::vector<std::u16string> styles;  // its style names (IDs 2 and 17)
+};
+
 // Records left holding the old family, by why.
 struct FamilyLeftCounts {
   int nameId = 0;      // a name ID the family rule does not touch (styles, copyright ...)
   int encoding = 0;    // an encoding glyphtag can't decode and encode again exactly
   int characters = 0;  // the encoding lacks a character of the new family
   int postScript = 0;  // no character of the new family may stand in a PostScript name
+  int style = 0;       // it stands in the style part of a full or PostScript name
 };
 
 struct FontValues {
@@ -88,6 +119,10 @@ struct FontValues {
   NameSlot FamilyRecord;
   NameSlot StyleRecord;
   NameSlot FullRecord;
+  // Every name record, in the table's order, and the families of each
+  // platform and language; the Microsoft US English group comes first.
+  std::vector<FoundRecord> Records;
+  std::vector<FamilyGroup> Groups;
 
   // Set by the name stage: the new names in their encoded (UTF-16BE) form.
   std::string EncodedFamily;
@@ -100,12 +135,16 @@ struct FontValues {
   std::map<uint16_t, std::string> NewStrings;
   // Set by the family stage: records that still hold the old family after the
   // run, by why they were left; without "/a", the record desktops will still
-  // list the font by (a typographic family, ID 16, or a family, ID 1, of
-  // another platform or language), as shown, and its name ID (0: none).
+  // list the font by (a typographic family, ID 16, or a family, ID 1, that
+  // the run left, holding another family than the new one), as shown, its
+  // name ID (0: none) and where it is ("Macintosh name ID 1", "name ID 1,
+  // Korean").
   FamilyLeftCounts FamilyLeft;
   ShortString FamilyListedAs;
   uint16_t FamilyListedById = 0;
-  // No old family: neither ID 16 nor ID 1 holds a letter or a digit.
+  std::string FamilyListedIn;
+  // No old family: no ID 16 or ID 1 of any platform or language holds a
+  // letter or a digit.
   bool FamilyUnnamed = false;
 
   // Set by the rebuild.

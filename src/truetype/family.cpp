@@ -1,103 +1,40 @@
-// The whole family ("/a"): the old family name in every record that names it,
-// and the records that still hold it after the run.
+// The whole family ("/a"): each platform's and language's old families in
+// every record that names them, and the records that still hold one after
+// the run.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "image/image.h"
 #include "platform/console.h"
 #include "truetype/truetype.h"
 
 namespace {
 
-// Mac Roman, the Macintosh platform's encoding 0, bytes 0x80 to 0xFF (Apple's
-// table, with the euro sign at 0xDB); below 0x80 it is ASCII.
-constexpr char16_t kMacRoman[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
-    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
-    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
-    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
-    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
-    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
-    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
-    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
-    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
-    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
-    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
-    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
-    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
-    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
-};
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-constexpr uint16_t kPlatformUnicode = 0;
-constexpr uint16_t kPlatformMacintosh = 1;
-constexpr uint16_t kNameIdUniqueId = 3;
-constexpr uint16_t kNameIdPostScript = 6;
-constexpr uint16_t kNameIdTypoFamily = 16;
-constexpr uint16_t kNameIdCompatibleFull = 18;
-constexpr uint16_t kNameIdWwsFamily = 21;
-constexpr size_t kPostScriptNameMax = 63;
+// A letter or a digit as far as words go (half a character past the basic
+// plane counts as one).
+bool IsWordUnit(char16_t c) { return MayBeLetterOrDigit(c) || IsSurrogate(c); }
 
-enum class TextForm { Utf16, MacRoman, Unknown };
+// ASCII and Latin-1 cases: enough to see a capital glued to a word.
+bool IsLower(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
+bool IsUpper(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
 
-// How a record's bytes are text. The Macintosh languages whose encoding 0 is
-// a variant of Mac Roman (Icelandic, Turkish, Croatian, Romanian, the Central
-// European ones) give other characters to the upper bytes; the Microsoft
-// encodings 2 to 6 are legacy Asian code pages.
-TextForm FormOf(const NameKey& key) {
-  if (key.platform == kPlatformUnicode) return TextForm::Utf16;
-  if (key.platform == kPlatformMicrosoft) {
-    return key.encoding == 0 || key.encoding == 1 || key.encoding == 10 ? TextForm::Utf16
-                                                                        : TextForm::Unknown;
-  }
-  if (key.platform == kPlatformMacintosh && key.encoding == 0) {
-    const uint16_t l = key.language;
-    const bool variant = l == 15 || l == 17 || l == 18 || (l >= 24 && l <= 28) || (l >= 36 && l <= 40);
-    return variant ? TextForm::Unknown : TextForm::MacRoman;
-  }
-  return TextForm::Unknown;
-}
-
-// The record's text, when its bytes decode to it exactly.
-bool DecodeText(TextForm form, const std::string& bytes, std::u16string& text) {
-  text.clear();
-  if (form == TextForm::MacRoman) {
-    for (const char c : bytes) {
-      const auto b = static_cast<uint8_t>(c);
-      text += b < 0x80 ? static_cast<char16_t>(b) : kMacRoman[b - 0x80];
-    }
-    return true;
-  }
-  if (form != TextForm::Utf16 || bytes.size() % 2 != 0) return false;
-  for (size_t k = 0; k < bytes.size(); k += 2) {
-    text += static_cast<char16_t>((static_cast<uint8_t>(bytes[k]) << 8) | static_cast<uint8_t>(bytes[k + 1]));
-  }
-  return true;
-}
-
-// The bytes of the text in the record's form; false when the form lacks one
-// of its characters.
-bool EncodeText(TextForm form, const std::u16string& text, std::string& bytes) {
-  bytes.clear();
-  for (const char16_t c : text) {
-    if (form == TextForm::Utf16) {
-      bytes += static_cast<char>(c >> 8);
-      bytes += static_cast<char>(c & 0xFF);
-      continue;
-    }
-    if (c < 0x80) {
-      bytes += static_cast<char>(c);
-      continue;
-    }
-    size_t b = 0;
-    while (b < 128 && kMacRoman[b] != c) ++b;
-    if (b == 128) return false;
-    bytes += static_cast<char>(0x80 + b);
-  }
-  return true;
+// Whether `part` stands at `pos` as a whole word or field: before it no
+// letter or digit, or a lower-case letter run into its capital (a vendor's
+// name glued to the family, "SIL InternationalSalaowu"); after it no letter
+// or digit, or a capital that starts the next glued word
+// ("DejaVuSerifCondensed"). So family "ONE" is not in "NONE".
+bool WordAt(const std::u16string& text, size_t pos, const std::u16string& part) {
+  if (part.empty() || text.compare(pos, part.size(), part) != 0) return false;
+  const bool starts = pos == 0 || !IsWordUnit(text[pos - 1]) ||
+                      (IsLower(text[pos - 1]) && IsUpper(part.front()));
+  const size_t end = pos + part.size();
+  const bool ends = end == text.size() || !IsWordUnit(text[end]) ||
+                    (!IsUpper(part.back()) && IsUpper(text[end]));
+  return starts && ends;
 }
 
 std::u16string WithoutSpaces(const std::u16string& text) {
@@ -120,51 +57,83 @@ bool UnderTheRule(uint16_t nameId) {
          nameId == kNameIdCompatibleFull || nameId == kNameIdWwsFamily;
 }
 
-// Whether a code unit may be a letter or a digit: an ASCII letter or digit,
-// or any code unit past ASCII but the blanks, signs and punctuation of
-// Latin-1 (U+0080 to U+00BF, but for the letters U+00AA, U+00B5 and U+00BA;
-// the signs U+00D7 and U+00F7), of the General Punctuation block (U+2000 to
-// U+206F: spaces, dashes, quotation marks), the ideographic space U+3000 and
-// U+FEFF. A simple rule without Unicode's tables: past those, a family of
-// symbols alone (a star, an arrow) is taken for a name, and is rare.
-bool MayBeLetterOrDigit(char16_t c) {
-  if (c < 0x80) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+bool JoinedForm(uint16_t nameId) { return nameId == kNameIdUniqueId || nameId == kNameIdPostScript; }
+
+bool IsFamilyName(uint16_t nameId) {
+  return nameId == kNameIdFamily || nameId == kNameIdTypoFamily || nameId == kNameIdWwsFamily;
+}
+
+// Where the style part at the end of a full or PostScript name starts: a
+// space or a hyphen and one of the styles ("Bold Bold" is the family Bold
+// in the style Bold); text.size() when there is none.
+size_t StylePartAt(const std::u16string& text, uint16_t nameId,
+                   const std::vector<std::u16string>& styles) {
+  if (nameId != kNameIdUniqueId && nameId != kNameIdFull && nameId != kNameIdPostScript &&
+      nameId != kNameIdCompatibleFull) {
+    return text.size();
   }
-  if (c <= 0xBF) return c == 0xAA || c == 0xB5 || c == 0xBA;
-  if (c == 0xD7 || c == 0xF7) return false;
-  if (c >= 0x2000 && c <= 0x206F) return false;
-  return c != 0x3000 && c != 0xFEFF;
+  size_t at = text.size();
+  for (const std::u16string& style : styles) {
+    for (const std::u16string& part :
+         {u" " + style, u"-" + style, u"-" + WithoutSpaces(style)}) {
+      if (style.empty() || part.size() >= text.size()) continue;
+      if (text.compare(text.size() - part.size(), part.size(), part) == 0) {
+        at = std::min(at, text.size() - part.size());
+      }
+    }
+  }
+  return at;
 }
 
-bool Holds(const std::u16string& text, const std::u16string& part) {
-  return !part.empty() && text.find(part) != std::u16string::npos;
-}
+using Replacements = std::vector<std::pair<std::u16string, std::u16string>>;
 
-// Every occurrence of `from` (or else, at the same place, `fromJoined`) in
-// one left-to-right pass, so a new family that holds the old one is not
-// replaced again.
-std::u16string ReplaceAll(const std::u16string& text, const std::u16string& from,
-                          const std::u16string& to, const std::u16string& fromJoined,
-                          const std::u16string& toJoined) {
+// Every old family standing as a word before `limit` replaced, longest
+// first, in one left-to-right pass, so a new family that holds an old one is
+// not replaced again.
+std::u16string ReplaceWords(const std::u16string& text, const Replacements& pairs, size_t limit) {
   std::u16string out;
   size_t pos = 0;
   while (pos < text.size()) {
-    if (!from.empty() && text.compare(pos, from.size(), from) == 0) {
-      out += to;
-      pos += from.size();
-    } else if (!fromJoined.empty() && text.compare(pos, fromJoined.size(), fromJoined) == 0) {
-      out += toJoined;
-      pos += fromJoined.size();
-    } else {
-      out += text[pos++];
+    bool replaced = false;
+    for (const auto& [from, to] : pairs) {
+      if (pos + from.size() <= limit && WordAt(text, pos, from)) {
+        out += to;
+        pos += from.size();
+        replaced = true;
+        break;
+      }
     }
+    if (!replaced) out += text[pos++];
   }
   return out;
 }
 
-// Whether a record glyphtag can't read as text mentions the family: as
-// UTF-16, or as ASCII bytes, which most single- and multi-byte encodings share.
+// Whether an old family stands as a word in the text (in IDs 3 and 6 its
+// form without spaces too), but inside the new family where that holds it
+// ("Sans" in "Sans Pro").
+bool StillHolds(const std::u16string& text, const std::vector<std::u16string>& olds,
+                const std::u16string& newFamily, bool joined) {
+  const std::u16string newJoined = WithoutSpaces(newFamily);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (WordAt(text, pos, newFamily)) {
+      pos += newFamily.size();
+      continue;
+    }
+    if (newJoined != newFamily && WordAt(text, pos, newJoined)) {
+      pos += newJoined.size();
+      continue;
+    }
+    for (const std::u16string& old : olds) {
+      if (WordAt(text, pos, old) || (joined && WordAt(text, pos, WithoutSpaces(old)))) return true;
+    }
+    ++pos;
+  }
+  return false;
+}
+
+// Whether a record glyphtag can't read as text mentions a family: as UTF-16,
+// or as ASCII bytes, which most single- and multi-byte encodings share.
 bool BytesHold(const std::string& bytes, const std::u16string& part) {
   if (part.empty()) return false;
   std::string utf16;
@@ -178,42 +147,156 @@ bool BytesHold(const std::string& bytes, const std::u16string& part) {
   return bytes.find(ascii) != std::string::npos;
 }
 
-std::string RecordBytes(int i) {
-  std::string bytes(RecordField(i, kRecordLength), '\0');
-  // The naming table's check made sure every string lies inside the font.
-  if (!ReadImageBytes(Font.StorageStart + RecordField(i, kRecordStringOffset),
-                      static_cast<int32_t>(bytes.size()), reinterpret_cast<uint8_t*>(bytes.data()))) {
-    RejectDamagedFont("A name string lies outside the file.");
+// A family record glyphtag can't read is its language's family itself,
+// unless its bytes are the new family's.
+bool IsOtherFamily(const std::string& bytes, const std::u16string& newFamily) {
+  std::string utf16;
+  EncodeText(TextForm::Utf16, newFamily, utf16);
+  std::string ascii;
+  for (const char16_t c : newFamily) ascii += static_cast<char>(c);
+  for (const char c : bytes) {
+    if (c != '\0' && c != ' ') return bytes != utf16 && bytes != ascii;
   }
-  return bytes;
+  return false;
 }
 
-NameKey KeyOf(int i) {
-  return {RecordField(i, kRecordPlatform), RecordField(i, kRecordEncoding),
-          RecordField(i, kRecordLanguage), RecordField(i, kRecordNameId)};
+// The old families a record's rule replaces: its platform's and language's,
+// then the Microsoft US English ones, longest first; its styles likewise.
+FamilyContext ContextOf(const NameKey& key) {
+  FamilyContext context;
+  for (const FamilyGroup* g : {GroupOf(key.platform, key.language),
+                               GroupOf(kPlatformMicrosoft, kLanguageUsEnglish)}) {
+    if (g == nullptr) continue;
+    for (const std::u16string& f : g->families) {
+      if (std::find(context.oldFamilies.begin(), context.oldFamilies.end(), f) ==
+          context.oldFamilies.end()) {
+        context.oldFamilies.push_back(f);
+      }
+    }
+    context.styles.insert(context.styles.end(), g->styles.begin(), g->styles.end());
+  }
+  return context;
 }
 
-// A record's first 255 characters, as the font stores them, when they name a
-// family; else empty.
-std::u16string FamilyIn(int i) {
-  const std::u16string family = Utf16Units(RecordBytes(i)).substr(0, kShortStringMax);
-  return NamesAFamily(family) ? family : std::u16string();
+// The language a Microsoft language ID names, by its primary language.
+const char* MicrosoftLanguage(uint16_t language) {
+  struct Name {
+    uint16_t primary;
+    const char* name;
+  };
+  static const Name kNames[] = {
+      {0x01, "Arabic"},     {0x02, "Bulgarian"},  {0x03, "Catalan"},    {0x04, "Chinese"},
+      {0x05, "Czech"},      {0x06, "Danish"},     {0x07, "German"},     {0x08, "Greek"},
+      {0x09, "English"},    {0x0A, "Spanish"},    {0x0B, "Finnish"},    {0x0C, "French"},
+      {0x0D, "Hebrew"},     {0x0E, "Hungarian"},  {0x0F, "Icelandic"},  {0x10, "Italian"},
+      {0x11, "Japanese"},   {0x12, "Korean"},     {0x13, "Dutch"},      {0x14, "Norwegian"},
+      {0x15, "Polish"},     {0x16, "Portuguese"}, {0x18, "Romanian"},   {0x19, "Russian"},
+      {0x1A, "Croatian"},   {0x1B, "Slovak"},     {0x1C, "Albanian"},   {0x1D, "Swedish"},
+      {0x1E, "Thai"},       {0x1F, "Turkish"},    {0x20, "Urdu"},       {0x21, "Indonesian"},
+      {0x22, "Ukrainian"},  {0x23, "Belarusian"}, {0x24, "Slovenian"},  {0x25, "Estonian"},
+      {0x26, "Latvian"},    {0x27, "Lithuanian"}, {0x29, "Persian"},    {0x2A, "Vietnamese"},
+      {0x2B, "Armenian"},   {0x2D, "Basque"},     {0x36, "Afrikaans"},  {0x37, "Georgian"},
+      {0x39, "Hindi"},      {0x3E, "Malay"},      {0x41, "Swahili"},    {0x45, "Bengali"},
+      {0x46, "Punjabi"},    {0x47, "Gujarati"},   {0x48, "Odia"},       {0x49, "Tamil"},
+      {0x4A, "Telugu"},     {0x4B, "Kannada"},    {0x4C, "Malayalam"},  {0x4D, "Assamese"},
+      {0x4E, "Marathi"},    {0x50, "Mongolian"},  {0x51, "Tibetan"},    {0x53, "Khmer"},
+      {0x54, "Lao"},        {0x5A, "Syriac"},     {0x5B, "Sinhala"},    {0x5E, "Amharic"},
+      {0x61, "Nepali"},     {0x63, "Pashto"},
+  };
+  // 0x8000 and up are the language tags of a format 1 table.
+  if (language >= 0x8000) return nullptr;
+  for (const Name& n : kNames) {
+    if (n.primary == (language & 0x3FF)) return n.name;
+  }
+  return nullptr;
 }
 
-// The old family: the Microsoft US English typographic family name where the
-// font has one that names a family (the last, as for the three names), else
-// the family name; empty when that does not name one either.
-std::u16string OldFamily() {
-  std::u16string family;
-  for (int i = 0; i < Font.NameCount; ++i) {
-    const NameKey key = KeyOf(i);
-    if (key.platform == kPlatformMicrosoft && key.language == kLanguageUsEnglish &&
-        key.nameId == kNameIdTypoFamily) {
-      const std::u16string found = FamilyIn(i);
-      if (!found.empty()) family = found;
+// The Macintosh language codes, 0 to 33.
+const char* MacintoshLanguage(uint16_t language) {
+  static const char* const kNames[] = {
+      "English",  "French",    "German",  "Italian", "Dutch",      "Swedish",   "Spanish",
+      "Danish",   "Portuguese", "Norwegian", "Hebrew", "Japanese", "Arabic",    "Finnish",
+      "Greek",    "Icelandic", "Maltese", "Turkish", "Croatian",   "Chinese",   "Urdu",
+      "Hindi",    "Thai",      "Korean",  "Lithuanian", "Polish",  "Hungarian", "Estonian",
+      "Latvian",  "Sami",      "Faroese", "Persian", "Russian",    "Chinese"};
+  return language < sizeof kNames / sizeof kNames[0] ? kNames[language] : nullptr;
+}
+
+// Where a record is, as the note names it: "name ID 16" in Microsoft US
+// English, else with its platform or language ("Macintosh name ID 1", "name
+// ID 1, Korean", "name ID 1, language 0x0C6B").
+std::string RecordPlace(const NameKey& key) {
+  const std::string id = "name ID " + std::to_string(key.nameId);
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%04X", key.language);
+  if (key.platform == kPlatformMicrosoft) {
+    if (key.language == kLanguageUsEnglish) return id;
+    const char* name = MicrosoftLanguage(key.language);
+    return id + ", " + (name != nullptr ? name : "language " + std::string(number));
+  }
+  if (key.platform == kPlatformMacintosh) {
+    if (key.language == kLanguageMacEnglish) return "Macintosh " + id;
+    const char* name = MacintoshLanguage(key.language);
+    return "Macintosh " + id + ", " + (name != nullptr ? name : "language " + std::to_string(key.language));
+  }
+  if (key.platform == kPlatformUnicode) return "Unicode " + id;
+  return "platform " + std::to_string(key.platform) + " " + id;
+}
+
+// A family record's text as the note shows it: a record glyphtag can't
+// read shows its ASCII bytes, "?" for the rest.
+ShortString ShownFamily(const FoundRecord& r) {
+  std::string units;
+  if (r.decoded) {
+    EncodeText(TextForm::Utf16, r.text.substr(0, kShortStringMax), units);
+  } else {
+    for (const char c : r.bytes) {
+      if (c == '\0') continue;
+      const auto b = static_cast<uint8_t>(c);
+      units += '\0';
+      units += b < 0x80 ? c : '?';
     }
   }
-  return family.empty() ? FamilyIn(Font.FamilyRecord.index) : family;
+  return DecodeName(reinterpret_cast<const uint8_t*>(units.data()),
+                    static_cast<uint16_t>(std::min<size_t>(units.size(), 0xFFFE)));
+}
+
+// Without "/a": the first family record the run leaves that holds another
+// family than the new one, a typographic family (ID 16) before a family
+// name (ID 1), as desktops take them, and a Microsoft US English one before
+// the others.
+void NoteListedFamily(const std::u16string& newFamily) {
+  for (const uint16_t id : {kNameIdTypoFamily, kNameIdFamily}) {
+    for (const bool usEnglish : {true, false}) {
+    for (const FoundRecord& r : Font.Records) {
+      if (r.key.nameId != id || r.index == Font.FamilyRecord.index) continue;
+      if (usEnglish != (r.key.platform == kPlatformMicrosoft &&
+                        r.key.language == kLanguageUsEnglish)) {
+        continue;
+      }
+      const bool other = r.decoded ? NamesAFamily(r.text.substr(0, kShortStringMax)) &&
+                                         r.text.substr(0, kShortStringMax) != newFamily
+                                   : IsOtherFamily(r.bytes, newFamily);
+      if (!other) continue;
+      Font.FamilyListedAs = ShownFamily(r);
+      Font.FamilyListedById = id;
+      Font.FamilyListedIn = RecordPlace(r.key);
+      return;
+    }
+    }
+  }
+}
+
+void CountLeft(FamilyFate fate) {
+  FamilyLeftCounts& left = Font.FamilyLeft;
+  switch (fate) {
+    case FamilyFate::Clear: case FamilyFate::Renamed: break;
+    case FamilyFate::KeptById: ++left.nameId; break;
+    case FamilyFate::KeptEncoding: ++left.encoding; break;
+    case FamilyFate::KeptCharacters: ++left.characters; break;
+    case FamilyFate::KeptPostScript: ++left.postScript; break;
+    case FamilyFate::KeptInStyle: ++left.style; break;
+  }
 }
 
 std::string Counted(int n, const char* one, const char* many) {
@@ -227,151 +310,121 @@ void AddReason(std::string& why, int n, const char* reason) {
 
 }  // namespace
 
-std::u16string Utf16Units(const std::string& bytes) {
-  std::u16string text;
-  DecodeText(TextForm::Utf16, bytes.substr(0, bytes.size() & ~size_t{1}), text);
-  return text;
-}
-
-// No surrogate without its partner: text that UTF-8 can carry.
-bool WholeCharacters(const std::u16string& text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0xDC00 && c <= 0xDFFF) return false;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-      ++i;
-    }
-  }
-  return true;
-}
-
-std::vector<ListedRecord> EveryNameRecord() {
-  std::vector<ListedRecord> records;
-  for (int i = 0; i < Font.NameCount; ++i) {
-    const NameKey key = KeyOf(i);
-    ListedRecord r{key.platform, key.encoding, key.language, key.nameId, false, {}, RecordBytes(i)};
-    r.decoded = DecodeText(FormOf(key), r.bytes, r.text) && WholeCharacters(r.text);
-    records.push_back(std::move(r));
-  }
-  return records;
-}
-
-
-bool DecodeMacRoman(const std::string& bytes, std::u16string& text) {
-  return DecodeText(TextForm::MacRoman, bytes, text);
-}
-
-bool EncodeMacRoman(const std::u16string& text, std::string& bytes) {
-  return EncodeText(TextForm::MacRoman, text, bytes);
-}
-
-bool NamesAFamily(const std::u16string& family) {
-  for (const char16_t c : family) {
-    if (MayBeLetterOrDigit(c)) return true;
+bool HoldsWord(const std::u16string& text, const std::u16string& part) {
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    if (WordAt(text, pos, part)) return true;
   }
   return false;
 }
 
 FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
-                              const std::u16string& oldFamily, const std::u16string& newFamily) {
+                              const FamilyContext& context, const std::u16string& newFamily) {
   // Blanks or punctuation alone are no family: replaced, they would take
   // every space or hyphen of every record.
-  if (!NamesAFamily(oldFamily)) return {FamilyFate::Clear, {}};
-  const bool joinedForm = key.nameId == kNameIdUniqueId || key.nameId == kNameIdPostScript;
-  const std::u16string oldJoined = joinedForm ? WithoutSpaces(oldFamily) : std::u16string();
+  std::vector<std::u16string> olds;
+  for (const std::u16string& old : context.oldFamilies) {
+    if (NamesAFamily(old)) olds.push_back(old);
+  }
+  if (olds.empty()) return {FamilyFate::Clear, {}};
+  const bool joined = JoinedForm(key.nameId);
   const TextForm form = FormOf(key);
   std::u16string text;
   if (!DecodeText(form, bytes, text)) {
-    const bool held = BytesHold(bytes, oldFamily) || BytesHold(bytes, oldJoined);
+    bool held = IsFamilyName(key.nameId) && IsOtherFamily(bytes, newFamily);
+    for (const std::u16string& old : olds) {
+      // An old family the new one holds is no news in bytes that say which.
+      if (HoldsWord(newFamily, old)) continue;
+      held = held || BytesHold(bytes, old) || (joined && BytesHold(bytes, WithoutSpaces(old)));
+    }
     if (!held) return {FamilyFate::Clear, {}};
     return {UnderTheRule(key.nameId) ? FamilyFate::KeptEncoding : FamilyFate::KeptById, {}};
   }
-  if (!Holds(text, oldFamily) && !Holds(text, oldJoined)) return {FamilyFate::Clear, {}};
-  if (!UnderTheRule(key.nameId)) return {FamilyFate::KeptById, {}};
+  bool held = false;
+  for (const std::u16string& old : olds) {
+    held = held || HoldsWord(text, old) || (joined && HoldsWord(text, WithoutSpaces(old)));
+  }
+  if (!held) return {FamilyFate::Clear, {}};
+  // The new family itself, as a second run with the same name finds it, is no news.
+  const bool news = StillHolds(text, olds, newFamily, joined);
+  if (!UnderTheRule(key.nameId)) return {news ? FamilyFate::KeptById : FamilyFate::Clear, {}};
 
-  std::u16string renamed;
+  std::u16string to = newFamily;
   if (key.nameId == kNameIdPostScript) {
-    std::u16string allowed;
+    to.clear();
     for (const char16_t c : newFamily) {
-      if (IsPostScriptCharacter(c)) allowed += c;
+      if (IsPostScriptCharacter(c)) to += c;
     }
-    if (allowed.empty()) return {FamilyFate::KeptPostScript, {}};
-    renamed = ReplaceAll(text, oldFamily, allowed, oldJoined, allowed);
-    if (renamed.size() > kPostScriptNameMax) {
-      size_t cut = kPostScriptNameMax;
-      if (renamed[cut - 1] >= 0xD800 && renamed[cut - 1] < 0xDC00) --cut;  // keep pairs whole
-      renamed.resize(cut);
-    }
-  } else {
-    // oldJoined is empty but for ID 3 here.
-    renamed = ReplaceAll(text, oldFamily, newFamily, oldJoined, WithoutSpaces(newFamily));
+    if (to.empty()) return {FamilyFate::KeptPostScript, {}};
+  }
+  Replacements pairs;
+  for (const std::u16string& old : olds) {
+    pairs.emplace_back(old, key.nameId == kNameIdPostScript ? to : newFamily);
+    if (joined) pairs.emplace_back(WithoutSpaces(old), WithoutSpaces(to));
+  }
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+    return a.first.size() > b.first.size();
+  });
+  std::u16string renamed = ReplaceWords(text, pairs, StylePartAt(text, key.nameId, context.styles));
+  if (renamed == text && news) return {FamilyFate::KeptInStyle, {}};
+  if (key.nameId == kNameIdPostScript && renamed.size() > kPostScriptNameMax) {
+    // The family part is cut: a Regular and a Bold keep names of their own.
+    size_t style = StylePartAt(renamed, key.nameId, context.styles);
+    if (style == renamed.size()) style = std::min(renamed.rfind(u'-'), renamed.size());
+    const std::u16string suffix = renamed.substr(style);
+    size_t cut = suffix.size() < kPostScriptNameMax ? kPostScriptNameMax - suffix.size()
+                                                    : kPostScriptNameMax;
+    if (IsSurrogate(renamed[cut - 1]) && renamed[cut - 1] < 0xDC00) --cut;  // keep pairs whole
+    renamed = renamed.substr(0, cut) + (suffix.size() < kPostScriptNameMax ? suffix : u"");
   }
   FamilyRenaming result = {FamilyFate::Renamed, {}};
   if (!EncodeText(form, renamed, result.bytes)) return {FamilyFate::KeptCharacters, {}};
   return result;
 }
 
-// Without "/a": a record desktops list the font by that still holds the old
-// family. A typographic family comes first, as it does for them.
-void NoteListedFamily(const NameKey& key, const std::string& bytes,
-                      const std::u16string& oldFamily) {
-  if (key.nameId != kNameIdTypoFamily && key.nameId != kNameIdFamily) return;
-  if (Font.FamilyListedById == kNameIdTypoFamily) return;
-  if (Font.FamilyListedById == kNameIdFamily && key.nameId == kNameIdFamily) return;
-  std::u16string text;
-  if (!DecodeText(FormOf(key), bytes, text)) text = oldFamily;
-  std::string units;
-  EncodeText(TextForm::Utf16, text, units);
-  Font.FamilyListedAs = DecodeName(reinterpret_cast<const uint8_t*>(units.data()),
-                                   static_cast<uint16_t>(std::min<size_t>(units.size(), 0xFFFE)));
-  Font.FamilyListedById = key.nameId;
-}
-
 void RenameFamilyRecords() {
   Font.FamilyLeft = FamilyLeftCounts();
   Font.FamilyListedAs.clear();
   Font.FamilyListedById = 0;
+  Font.FamilyListedIn.clear();
   Font.FamilyUnnamed = false;
   if (Shared.Interactive) return;
-  const std::u16string oldFamily = OldFamily();
-  // No record names the family then, and "/a" renames nothing but the three names.
-  Font.FamilyUnnamed = oldFamily.empty();
   // The family as the name stage wrote it, so every record gets the same.
   const std::u16string newFamily = Utf16Units(Font.EncodedFamily);
-  // Records that hold the family when it keeps its name are no news (and a
-  // second run with the same name changes nothing).
-  const bool counted = oldFamily != newFamily;
+  if (!Shared.RenameAll) {
+    NoteListedFamily(newFamily);
+    return;
+  }
+  Font.FamilyUnnamed = true;
+  for (const FamilyGroup& g : Font.Groups) {
+    if (!g.families.empty()) Font.FamilyUnnamed = false;
+  }
+  // No record names the family then, and "/a" renames nothing but the three names.
+  if (Font.FamilyUnnamed) return;
 
-  for (int i = 0; i < Font.NameCount; ++i) {
-    const std::string bytes = RecordBytes(i);
-    NameKey key = KeyOf(i);
+  for (const FoundRecord& r : Font.Records) {
+    NameKey key = r.key;
+    const uint16_t i = r.index;
     const bool selected = i == Font.FamilyRecord.index || i == Font.FullRecord.index;
     // The run writes the two selected names as UTF-16 whatever their encoding.
     if (selected) key.encoding = 1;
-    const FamilyRenaming result = RenameFamilyIn(key, bytes, oldFamily, newFamily);
-    if (selected) {
-      // Without the old family in it, a selected name gets what a run
-      // without "/a" gives it; with it, the rule's result within the same
-      // 255 characters.
-      if (Shared.RenameAll && result.fate == FamilyFate::Renamed) {
-        Font.NewStrings[static_cast<uint16_t>(i)] = WithinNameLimit(result.bytes);
-      }
-      continue;
+    const FamilyContext context = ContextOf(key);
+    const FamilyRenaming result = RenameFamilyIn(key, r.bytes, context, newFamily);
+    if (!selected) {
+      CountLeft(result.fate);
+      if (result.fate == FamilyFate::Renamed) Font.NewStrings[i] = result.bytes;
+      if (result.fate != FamilyFate::Renamed) continue;
+    } else if (result.fate == FamilyFate::Renamed) {
+      // With the old family in it, a selected name gets the rule's result
+      // within the same 255 characters; without, what a run without "/a"
+      // gives it.
+      Font.NewStrings[i] = WithinNameLimit(result.bytes);
     }
-    if (!counted && result.fate != FamilyFate::Renamed) continue;
-    if (counted && !Shared.RenameAll && result.fate != FamilyFate::Clear) {
-      NoteListedFamily(key, bytes, oldFamily);
-    }
-    switch (result.fate) {
-      case FamilyFate::Clear: break;
-      case FamilyFate::Renamed:
-        if (Shared.RenameAll) Font.NewStrings[static_cast<uint16_t>(i)] = result.bytes;
-        break;
-      case FamilyFate::KeptById: ++Font.FamilyLeft.nameId; break;
-      case FamilyFate::KeptEncoding: ++Font.FamilyLeft.encoding; break;
-      case FamilyFate::KeptCharacters: ++Font.FamilyLeft.characters; break;
-      case FamilyFate::KeptPostScript: ++Font.FamilyLeft.postScript; break;
+    // Counted from the record as written: a derived full name may hold the
+    // old family in its style.
+    std::u16string written;
+    if (DecodeText(FormOf(key), Font.NewStrings[i], written) &&
+        StillHolds(written, context.oldFamilies, newFamily, JoinedForm(key.nameId))) {
+      ++Font.FamilyLeft.style;
     }
   }
 }
@@ -382,8 +435,7 @@ void ReportFamilyRecords() {
     if (Font.FamilyListedById != 0) {
       WriteText(Channel::ScreenOut, "Desktops still list \"");
       WriteOutsideText(Channel::ScreenOut, Font.FamilyListedAs);
-      WriteLine(Channel::ScreenOut, "\" (name ID " + std::to_string(Font.FamilyListedById) +
-                                        "); /a renames the family.");
+      WriteLine(Channel::ScreenOut, "\" (" + Font.FamilyListedIn + "); /a renames it.");
     }
     return;
   }
@@ -392,13 +444,14 @@ void ReportFamilyRecords() {
     return;
   }
   const FamilyLeftCounts& left = Font.FamilyLeft;
-  const int total = left.nameId + left.encoding + left.characters + left.postScript;
+  const int total = left.nameId + left.encoding + left.characters + left.postScript + left.style;
   if (total == 0) return;
   std::string why;
   AddReason(why, left.nameId, "by name ID");
   AddReason(why, left.encoding, "by encoding");
   AddReason(why, left.characters, "by a missing character");
   AddReason(why, left.postScript, "by PostScript rules");
+  AddReason(why, left.style, "in a style part");
   WriteLine(Channel::ScreenOut,
             Counted(total, "name record still holds", "name records still hold") +
                 " the old family: " + why + ".");

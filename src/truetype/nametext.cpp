@@ -93,7 +93,7 @@ void ObtainNewNames() {
   if (!Shared.ChangeRequested) {
     if (Shared.JsonListing) {
       ListNamesAsJson(Utf16Units(family.bytes), Utf16Units(style.bytes), Utf16Units(full.bytes),
-                      EveryNameRecord());
+                      Font.Records);
     }
     ListNames(family.text, style.text, full.text);
   }

@@ -1,4 +1,4 @@
-// Finding the naming table, the table after it, and the three name records.
+// Finding the naming table and the table after it.
 #include <cstring>
 
 #include "image/image.h"
@@ -120,26 +120,4 @@ void LocateNamingTable() {
     if (Font.NameOffset < offset && offset < Font.NextTableOffset) Font.NextTableOffset = offset;
   }
   Font.TailLength = Font.FontSize - Font.NextTableOffset;
-}
-
-void FindNameRecords() {
-  Font.FamilyRecord.length = Font.StyleRecord.length = Font.FullRecord.length = 0;
-  for (int i = 0; i < Font.NameCount; ++i) {
-    if (RecordField(i, kRecordPlatform) != kPlatformMicrosoft ||
-        RecordField(i, kRecordLanguage) != kLanguageUsEnglish) {
-      continue;
-    }
-    const NameSlot slot = {static_cast<uint16_t>(i), RecordField(i, kRecordStringOffset),
-                           RecordField(i, kRecordLength)};
-    switch (RecordField(i, kRecordNameId)) {
-      case kNameIdFamily: Font.FamilyRecord = slot; break;
-      case kNameIdStyle: Font.StyleRecord = slot; break;
-      case kNameIdFull: Font.FullRecord = slot; break;
-      default: break;
-    }
-  }
-  if (Font.FamilyRecord.length == 0 || Font.StyleRecord.length == 0 ||
-      Font.FullRecord.length == 0) {
-    ErrorExit("Unable to find the Microsoft US English versions of the font names.");
-  }
 }

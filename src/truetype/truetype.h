@@ -35,11 +35,21 @@ constexpr int32_t kLangTagRecordSize = 4;  // length, then offset
 // follows its length.
 constexpr int32_t kStringOffsetAfterLength = kRecordStringOffset - kRecordLength;
 
+constexpr uint16_t kPlatformUnicode = 0;
+constexpr uint16_t kPlatformMacintosh = 1;
 constexpr uint16_t kPlatformMicrosoft = 3;
 constexpr uint16_t kLanguageUsEnglish = 0x0409;
+constexpr uint16_t kLanguageMacEnglish = 0;
 constexpr uint16_t kNameIdFamily = 1;
 constexpr uint16_t kNameIdStyle = 2;
+constexpr uint16_t kNameIdUniqueId = 3;
 constexpr uint16_t kNameIdFull = 4;
+constexpr uint16_t kNameIdPostScript = 6;
+constexpr uint16_t kNameIdTypoFamily = 16;
+constexpr uint16_t kNameIdTypoSubfamily = 17;
+constexpr uint16_t kNameIdCompatibleFull = 18;
+constexpr uint16_t kNameIdWwsFamily = 21;
+constexpr size_t kPostScriptNameMax = 63;
 
 // head table.
 constexpr int32_t kHeadAdjustmentOffset = 8;
@@ -83,8 +93,44 @@ int32_t StringLengthFieldAt(int i);
 // NameLength, NameCount, LangTagCount, StorageStart, NewStorageStart,
 // NextTableOffset, TailLength.
 void LocateNamingTable();
-// Reads Font.NameCount, NameOffset; sets Font.FamilyRecord, StyleRecord, FullRecord.
+
+// The name records: the one place that reads them and chooses those the
+// program works with.
+// Reads Font.NameCount, NameOffset, StorageStart; sets Font.Records, the
+// three names' records Font.FamilyRecord, StyleRecord, FullRecord (the last
+// Microsoft US English record of IDs 1, 2 and 4), and Font.Groups.
 void FindNameRecords();
+// How a record's bytes are text: UTF-16 (the Unicode platform, Microsoft's
+// encodings 0, 1 and 10), Mac Roman (Macintosh encoding 0 but in the
+// languages whose encoding 0 is a variant of it), or a form glyphtag does
+// not decode.
+enum class TextForm { Utf16, MacRoman, Unknown };
+TextForm FormOf(const NameKey& key);
+// The record's text, when its bytes decode to it exactly.
+bool DecodeText(TextForm form, const std::string& bytes, std::u16string& text);
+// The bytes of the text in the form; false when the form lacks a character.
+bool EncodeText(TextForm form, const std::u16string& text, std::string& bytes);
+// The code units of UTF-16BE bytes; an odd final byte is dropped.
+std::u16string Utf16Units(const std::string& bytes);
+// No surrogate without its partner: text that UTF-8 can carry.
+bool WholeCharacters(const std::u16string& text);
+// Mac Roman text (the Macintosh platform's encoding 0) and back; false when
+// the text holds a character Mac Roman lacks.
+bool DecodeMacRoman(const std::string& bytes, std::u16string& text);
+bool EncodeMacRoman(const std::u16string& text, std::string& bytes);
+// Whether a family names one: it holds a letter or a digit (an ASCII letter
+// or digit, or a whole character past ASCII but the blanks and punctuation
+// of Latin-1 and of General Punctuation, U+3000 and U+FEFF). One that does
+// not counts as absent, as an empty one does.
+bool NamesAFamily(const std::u16string& family);
+// Whether a code unit may be a letter or a digit, by the same rule (a
+// surrogate is no character by itself).
+bool MayBeLetterOrDigit(char16_t c);
+// Whether `part` stands in `text` as a whole word or field (see RenameFamilyIn).
+bool HoldsWord(const std::u16string& text, const std::u16string& part);
+// The group of a platform and language (nullptr: none of its records is a
+// family or a style).
+const FamilyGroup* GroupOf(uint16_t platform, uint16_t language);
 
 // Name text.
 ShortString DecodeName(const uint8_t* bytes, uint16_t length);
@@ -104,13 +150,6 @@ std::string WithinNameLimit(const std::string& encoded);
 void ObtainNewNames();
 
 // The whole family ("/a").
-// A name record's platform, encoding, language and name ID.
-struct NameKey {
-  uint16_t platform;
-  uint16_t encoding;
-  uint16_t language;
-  uint16_t nameId;
-};
 enum class FamilyFate {
   Clear,           // the record does not hold the old family
   Renamed,         // the new bytes are in `bytes`
@@ -118,43 +157,37 @@ enum class FamilyFate {
   KeptEncoding,    // an encoding glyphtag can't decode and encode again exactly
   KeptCharacters,  // the encoding lacks a character of the new family
   KeptPostScript,  // no character of the new family may stand in a PostScript name
+  KeptInStyle,     // the old family stands only in the style part
 };
 struct FamilyRenaming {
   FamilyFate fate;
   std::string bytes;
 };
-// Whether an old family names one: it holds a letter or a digit (an ASCII
-// letter or digit, or a character past ASCII but the blanks and punctuation
-// of Latin-1 and of General Punctuation, U+3000 and U+FEFF). One that does
-// not counts as absent, as an empty one does.
-bool NamesAFamily(const std::u16string& family);
+// What the rule reads besides the record: the old families of its platform
+// and language (and the Microsoft US English ones), and their styles.
+struct FamilyContext {
+  std::vector<std::u16string> oldFamilies;
+  std::vector<std::u16string> styles;
+};
 // The line of a "/a" run whose font names no old family.
 constexpr char kNoOldFamilyLine[] =
     "The old family has no letter or digit: /a changed only the three names.";
-// The family rule for one record: in IDs 1, 4, 16, 18 and 21 every occurrence
-// of the old family becomes the new one; in IDs 3 and 6 also its form without
-// spaces; ID 6 keeps to PostScript-name characters and 63 of them. An old
-// family that names none (NamesAFamily) is in no record.
+// The family rule for one record: in IDs 1, 4, 16, 18 and 21 every old family
+// that stands as a whole word or field becomes the new one; in IDs 3 and 6
+// also its form without spaces; never in the style part at the end of a full
+// or PostScript name (IDs 3, 4, 6, 18). ID 6 keeps to PostScript-name
+// characters and 63 of them, its style part whole. An old family that names
+// none (NamesAFamily) is in no record.
 FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
-                              const std::u16string& oldFamily, const std::u16string& newFamily);
-// The code units of UTF-16BE bytes; an odd final byte is dropped.
-std::u16string Utf16Units(const std::string& bytes);
-// Every name record, in the table's order, with its text where glyphtag
-// decodes it exactly.
-std::vector<ListedRecord> EveryNameRecord();
-// Mac Roman text (the Macintosh platform's encoding 0) and back; false when
-// the text holds a character Mac Roman lacks.
-bool DecodeMacRoman(const std::string& bytes, std::u16string& text);
-bool EncodeMacRoman(const std::u16string& text, std::string& bytes);
-// Reads Shared.Interactive, RenameAll, Font.EncodedFamily and every name record; with
-// "/a" adds the renamed records to Font.NewStrings; sets Font.FamilyLeft,
-// FamilyRenamable and FamilyUnnamed. The old family is the last Microsoft US
-// English typographic family (ID 16) that names one, else the family name
-// (ID 1) when it names one, else none.
+                              const FamilyContext& context, const std::u16string& newFamily);
+// Reads Shared.Interactive, RenameAll, Font.EncodedFamily, EncodedFull,
+// Records and Groups; with "/a" adds the renamed records to Font.NewStrings;
+// sets Font.FamilyLeft (counted from the records as written), FamilyListedAs,
+// FamilyListedById, FamilyListedIn and FamilyUnnamed.
 void RenameFamilyRecords();
-// After the write: reads Shared.RenameAll, Font.FamilyLeft, FamilyRenamable,
-// FamilyUnnamed; one line on the screen about the records that still hold the
-// old family, or with "/a" that the font names none.
+// After the write: reads Shared.RenameAll, Font.FamilyLeft, FamilyListedAs,
+// FamilyListedIn, FamilyUnnamed; one line on the screen about the records that
+// still hold the old family, or with "/a" that the font names none.
 void ReportFamilyRecords();
 
 // Rebuild and relayout.

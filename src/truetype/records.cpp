@@ -1,0 +1,276 @@
+// The name records: read once, decoded where glyphtag can, and the choice of
+// those the program works with (the three names, each platform's and
+// language's families and styles).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "image/image.h"
+#include "truetype/truetype.h"
+
+namespace {
+
+// Mac Roman, the Macintosh platform's encoding 0, bytes 0x80 to 0xFF (Apple's
+// table, with the euro sign at 0xDB); below 0x80 it is ASCII.
+constexpr char16_t kMacRoman[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
+    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
+    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
+    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
+    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
+    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
+    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
+    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
+    0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
+    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+};
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+// An ASCII letter or digit, or any code unit past ASCII but the blanks,
+// signs and punctuation of Latin-1 (U+0080 to U+00BF, but for the letters
+// U+00AA, U+00B5 and U+00BA; the signs U+00D7 and U+00F7), of the General
+// Punctuation block (U+2000 to U+206F: spaces, dashes, quotation marks), the
+// ideographic space U+3000 and U+FEFF. A simple rule without Unicode's
+// tables: past those, a family of symbols alone (a star, an arrow) is taken
+// for a name, and is rare. A surrogate is half a character: NamesAFamily
+// takes a whole pair.
+bool MayBeLetterOrDigit(char16_t c) {
+  if (c < 0x80) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  }
+  if (c <= 0xBF) return c == 0xAA || c == 0xB5 || c == 0xBA;
+  if (c == 0xD7 || c == 0xF7) return false;
+  if (c >= 0x2000 && c <= 0x206F) return false;
+  if (IsHighSurrogate(c) || IsLowSurrogate(c)) return false;
+  return c != 0x3000 && c != 0xFEFF;
+}
+
+namespace {
+
+std::string RecordBytes(int i) {
+  std::string bytes(RecordField(i, kRecordLength), '\0');
+  // The naming table's check made sure every string lies inside the font.
+  if (!ReadImageBytes(Font.StorageStart + RecordField(i, kRecordStringOffset),
+                      static_cast<int32_t>(bytes.size()), reinterpret_cast<uint8_t*>(bytes.data()))) {
+    RejectDamagedFont("A name string lies outside the file.");
+  }
+  return bytes;
+}
+
+NameKey KeyOf(int i) {
+  return {RecordField(i, kRecordPlatform), RecordField(i, kRecordEncoding),
+          RecordField(i, kRecordLanguage), RecordField(i, kRecordNameId)};
+}
+
+bool IsUsEnglish(const NameKey& key) {
+  return key.platform == kPlatformMicrosoft && key.language == kLanguageUsEnglish;
+}
+
+// The text a group takes of a record. The run writes the Microsoft US
+// English family and full names as UTF-16 whatever their encoding, and so
+// reads that language's records.
+bool GroupText(const FoundRecord& r, std::u16string& text) {
+  if (r.decoded) {
+    text = r.text;
+    return true;
+  }
+  if (!IsUsEnglish(r.key)) return false;
+  text = Utf16Units(r.bytes);
+  return true;
+}
+
+FamilyGroup& GroupFor(uint16_t platform, uint16_t language) {
+  for (FamilyGroup& g : Font.Groups) {
+    if (g.platform == platform && g.language == language) return g;
+  }
+  Font.Groups.push_back({platform, language, {}, {}});
+  return Font.Groups.back();
+}
+
+void AddOnce(std::vector<std::u16string>& list, const std::u16string& text) {
+  if (text.empty()) return;
+  for (const std::u16string& t : list) {
+    if (t == text) return;
+  }
+  list.push_back(text);
+}
+
+// What a group's records said last, by name ID, before it is put together.
+struct GroupNames {
+  std::u16string typographic, family, style, subfamily;
+};
+
+// Each platform's and language's families: its last typographic family
+// (ID 16) that names one, and its last family name (ID 1) that names one
+// where that does not hold the typographic family (as "utkal" does not hold
+// "ori1Uni"); and its styles. A family is a name's first 255 characters.
+void ChooseFamilies() {
+  Font.Groups.clear();
+  GroupFor(kPlatformMicrosoft, kLanguageUsEnglish);
+  std::vector<GroupNames> names;
+  for (const FoundRecord& r : Font.Records) {
+    const uint16_t id = r.key.nameId;
+    if (id != kNameIdFamily && id != kNameIdStyle && id != kNameIdTypoFamily &&
+        id != kNameIdTypoSubfamily) {
+      continue;
+    }
+    std::u16string text;
+    if (!GroupText(r, text)) continue;
+    const FamilyGroup& g = GroupFor(r.key.platform, r.key.language);
+    names.resize(Font.Groups.size());
+    GroupNames& n = names[static_cast<size_t>(&g - Font.Groups.data())];
+    const std::u16string family = text.substr(0, kShortStringMax);
+    if (id == kNameIdTypoFamily && NamesAFamily(family)) n.typographic = family;
+    if (id == kNameIdFamily && NamesAFamily(family)) n.family = family;
+    if (id == kNameIdStyle && !text.empty()) n.style = text;
+    if (id == kNameIdTypoSubfamily && !text.empty()) n.subfamily = text;
+  }
+  names.resize(Font.Groups.size());
+  for (size_t k = 0; k < Font.Groups.size(); ++k) {
+    FamilyGroup& g = Font.Groups[k];
+    const GroupNames& n = names[k];
+    AddOnce(g.families, n.typographic);
+    if (n.typographic.empty() || !HoldsWord(n.family, n.typographic)) AddOnce(g.families, n.family);
+    AddOnce(g.styles, n.style);
+    AddOnce(g.styles, n.subfamily);
+  }
+}
+
+}  // namespace
+
+TextForm FormOf(const NameKey& key) {
+  if (key.platform == kPlatformUnicode) return TextForm::Utf16;
+  if (key.platform == kPlatformMicrosoft) {
+    // Encodings 2 to 6 are legacy Asian code pages.
+    return key.encoding == 0 || key.encoding == 1 || key.encoding == 10 ? TextForm::Utf16
+                                                                        : TextForm::Unknown;
+  }
+  if (key.platform == kPlatformMacintosh && key.encoding == 0) {
+    // The Macintosh languages whose encoding 0 is a variant of Mac Roman
+    // (Icelandic, Turkish, Croatian, Romanian, the Central European ones)
+    // give other characters to the upper bytes.
+    const uint16_t l = key.language;
+    const bool variant = l == 15 || l == 17 || l == 18 || (l >= 24 && l <= 28) || (l >= 36 && l <= 40);
+    return variant ? TextForm::Unknown : TextForm::MacRoman;
+  }
+  return TextForm::Unknown;
+}
+
+bool DecodeText(TextForm form, const std::string& bytes, std::u16string& text) {
+  text.clear();
+  if (form == TextForm::MacRoman) {
+    for (const char c : bytes) {
+      const auto b = static_cast<uint8_t>(c);
+      text += b < 0x80 ? static_cast<char16_t>(b) : kMacRoman[b - 0x80];
+    }
+    return true;
+  }
+  if (form != TextForm::Utf16 || bytes.size() % 2 != 0) return false;
+  for (size_t k = 0; k < bytes.size(); k += 2) {
+    text += static_cast<char16_t>((static_cast<uint8_t>(bytes[k]) << 8) | static_cast<uint8_t>(bytes[k + 1]));
+  }
+  return true;
+}
+
+bool EncodeText(TextForm form, const std::u16string& text, std::string& bytes) {
+  bytes.clear();
+  for (const char16_t c : text) {
+    if (form == TextForm::Utf16) {
+      bytes += static_cast<char>(c >> 8);
+      bytes += static_cast<char>(c & 0xFF);
+      continue;
+    }
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+      continue;
+    }
+    size_t b = 0;
+    while (b < 128 && kMacRoman[b] != c) ++b;
+    if (b == 128) return false;
+    bytes += static_cast<char>(0x80 + b);
+  }
+  return true;
+}
+
+std::u16string Utf16Units(const std::string& bytes) {
+  std::u16string text;
+  DecodeText(TextForm::Utf16, bytes.substr(0, bytes.size() & ~size_t{1}), text);
+  return text;
+}
+
+bool WholeCharacters(const std::u16string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsLowSurrogate(text[i])) return false;
+    if (IsHighSurrogate(text[i])) {
+      if (i + 1 >= text.size() || !IsLowSurrogate(text[i + 1])) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool DecodeMacRoman(const std::string& bytes, std::u16string& text) {
+  return DecodeText(TextForm::MacRoman, bytes, text);
+}
+
+bool EncodeMacRoman(const std::u16string& text, std::string& bytes) {
+  return EncodeText(TextForm::MacRoman, text, bytes);
+}
+
+bool NamesAFamily(const std::u16string& family) {
+  for (size_t i = 0; i < family.size(); ++i) {
+    if (MayBeLetterOrDigit(family[i])) return true;
+    // A character past the basic plane is a letter to this rule, a lone half none.
+    if (IsHighSurrogate(family[i]) && i + 1 < family.size() && IsLowSurrogate(family[i + 1])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const FamilyGroup* GroupOf(uint16_t platform, uint16_t language) {
+  for (const FamilyGroup& g : Font.Groups) {
+    if (g.platform == platform && g.language == language) return &g;
+  }
+  return nullptr;
+}
+
+void FindNameRecords() {
+  Font.Records.clear();
+  Font.Records.reserve(Font.NameCount);
+  Font.FamilyRecord.length = Font.StyleRecord.length = Font.FullRecord.length = 0;
+  for (int i = 0; i < Font.NameCount; ++i) {
+    FoundRecord r;
+    r.index = static_cast<uint16_t>(i);
+    r.key = KeyOf(i);
+    r.bytes = RecordBytes(i);
+    r.decoded = DecodeText(FormOf(r.key), r.bytes, r.text);
+    r.whole = r.decoded && WholeCharacters(r.text);
+    if (IsUsEnglish(r.key)) {
+      const NameSlot slot = {r.index, RecordField(i, kRecordStringOffset),
+                             static_cast<uint16_t>(r.bytes.size())};
+      switch (r.key.nameId) {
+        case kNameIdFamily: Font.FamilyRecord = slot; break;
+        case kNameIdStyle: Font.StyleRecord = slot; break;
+        case kNameIdFull: Font.FullRecord = slot; break;
+        default: break;
+      }
+    }
+    Font.Records.push_back(std::move(r));
+  }
+  if (Font.FamilyRecord.length == 0 || Font.StyleRecord.length == 0 ||
+      Font.FullRecord.length == 0) {
+    ErrorExit("Unable to find the Microsoft US English versions of the font names.");
+  }
+  ChooseFamilies();
+}
