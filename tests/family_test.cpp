@@ -2,6 +2,7 @@
 // over fonts with the family in many records.
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "font_fixture.h"
@@ -173,6 +174,10 @@ TEST(FamilyRule, AFamilyNeedsALetterOrADigit) {
       {"Greek", u"\u03b1", true},
       {"CJK", u"\u6587", true},
       {"a letter past the basic plane", u"\U0001d400", true},
+      // Half a character is none.
+      {"a lone high surrogate", std::u16string(1, u'\xd800'), false},
+      {"a lone low surrogate", std::u16string(1, u'\xdc00'), false},
+      {"a pair the wrong way round", u"\xdc00\xd800", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,6 +337,60 @@ TEST_F(WholeFamily, WithoutATheLineSaysWhatDesktopsWillStillList) {
       wrapped.push_back(row.erase(row.find_last_not_of(' ') + 1));
     }
     EXPECT_EQ(Messages(), wrapped);
+  }
+}
+
+// Each platform and language has its own old families, replaced in its own
+// records: afterwards no family record names a family of the original.
+TEST_F(WholeFamily, EachPlatformAndLanguageRenamesItsOwnFamily) {
+  using Key = std::tuple<uint16_t, uint16_t, uint16_t>;  // platform, language, name ID
+  const NameRecord korean1 = {3, 1, 0x0412, 1, Utf16Be(u"\ubc18\ub2ec")};
+  const NameRecord korean4 = {3, 1, 0x0412, 4, Utf16Be(u"\ubc18\ub2ec Bold")};
+  struct Case {
+    const char* name;
+    std::vector<NameRecord> names;  // besides the Microsoft US English 2
+    std::map<Key, std::string> after;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a Korean family of its own",
+       {MsName(1, "Orchard"), MsName(4, "Orchard Bold"), korean1, korean4},
+       {{{3, 0x0412, 1}, "Eco"}, {{3, 0x0412, 4}, "Eco Bold"}}, ""},
+      {"another spelling on the Macintosh platform",
+       {MsName(1, "Orchard"), MsName(4, "Orchard Bold"), MacName(1, "Or-chard"),
+        MacName(4, "Or-chard Bold"), MacName(6, "Or-chard-Bold")},
+       {{{1, 0, 1}, "Eco"}, {{1, 0, 4}, "Eco Bold"}, {{1, 0, 6}, "Eco-Bold"}}, ""},
+      {"a family name that does not hold the typographic family",
+       {MsName(1, "utkal"), MsName(4, "utkal Bold"), MsName(16, "ori1Uni"),
+        MsName(18, "ori1Uni Bold"), MsName(6, "utkal-Bold")},
+       {{{3, 0x0409, 16}, "Eco"}, {{3, 0x0409, 18}, "Eco Bold"}, {{3, 0x0409, 6}, "Eco-Bold"}}, ""},
+      {"a typographic family of a lone surrogate is absent",
+       {MsName(1, "Orchard"), MsName(4, "Orchard Bold"), {3, 1, 0x0409, 16, std::string("\xd8\x00", 2)},
+        MsName(6, "Orchard-Bold")},
+       {{{3, 0x0409, 6}, "Eco-Bold"}}, ""},
+      // Counted as written: the derived full name holds the old family in its style.
+      {"a style that is the family's name",
+       {MsName(1, "PatchSans"), MsName(4, "PatchSans PatchSans"), MacName(1, "PatchSans"),
+        MacName(2, "PatchSans"), MacName(4, "PatchSans PatchSans")},
+       {{{3, 0x0409, 4}, "Eco PatchSans"}, {{1, 0, 4}, "Eco PatchSans"}},
+       "4 name records still hold the old family: 2 by name ID, 2 in a style part."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<NameRecord> names = c.names;
+    const bool patch = c.after.count({1, 0, 2}) == 0 && c.message.find("style") != std::string::npos;
+    names.push_back(MsName(2, patch ? "PatchSans" : "Bold"));
+    std::map<Key, std::string> got;
+    for (const NameRecord& r : Rename(FontWithNames(names), {"Eco", "/a", "/r"})) {
+      got[{r.platform, r.language, r.nameId}] = r.platform == 1 ? r.bytes : Text(r);
+    }
+    for (const auto& [key, text] : c.after) {
+      EXPECT_EQ(got[key], text) << std::get<0>(key) << " " << std::get<1>(key) << " "
+                                << std::get<2>(key);
+    }
+    std::string said;
+    for (const std::string& part : Messages()) said += part;
+    EXPECT_EQ(said, c.message);
   }
 }
 

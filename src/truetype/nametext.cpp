@@ -4,7 +4,6 @@
 
 #include "console/editor.h"
 #include "console/listing.h"
-#include "image/image.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "truetype/truetype.h"
@@ -16,14 +15,10 @@ struct FoundName {
   std::string bytes;  // the record's string as stored
 };
 
+// One of the three records, as the records were read.
 FoundName ReadName(const NameSlot& slot) {
   FoundName name;
-  name.bytes.resize(slot.length);
-  // The naming table's check made sure the string lies inside the font.
-  if (!ReadImageBytes(Font.StorageStart + slot.offset, slot.length,
-                      reinterpret_cast<uint8_t*>(name.bytes.data()))) {
-    RejectDamagedFont("A name string lies outside the file.");
-  }
+  name.bytes = Font.Records.at(slot.index).bytes;
   name.text = DecodeName(reinterpret_cast<const uint8_t*>(name.bytes.data()), slot.length);
   return name;
 }
