@@ -384,7 +384,8 @@ def font_files():
                                  check=True).stdout.split()
         for p in listing:
             if p.lower().endswith(".ttf") and os.path.isfile(p):
-                files[p] = package in PACKAGES
+                # GLYPHTAG_THOROUGH=1 reads every font back whole.
+                files[p] = package in PACKAGES or os.environ.get("GLYPHTAG_THOROUGH") == "1"
     return sorted(files.items())
 
 

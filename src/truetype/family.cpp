@@ -261,30 +261,38 @@ ShortString ShownFamily(const FoundRecord& r) {
                     static_cast<uint16_t>(std::min<size_t>(units.size(), 0xFFFE)));
 }
 
+// Whether a family record holds a family, and another than the new one.
+bool HoldsOtherFamily(const FoundRecord& r, const std::u16string& newFamily) {
+  if (!r.decoded) return IsOtherFamily(r.bytes, newFamily);
+  const std::u16string family = r.text.substr(0, kShortStringMax);
+  return NamesAFamily(family) && family != newFamily;
+}
+
 // Without "/a": the first family record the run leaves that holds another
 // family than the new one, a typographic family (ID 16) before a family
 // name (ID 1), as desktops take them, and a Microsoft US English one before
 // the others.
 void NoteListedFamily(const std::u16string& newFamily) {
-  for (const uint16_t id : {kNameIdTypoFamily, kNameIdFamily}) {
-    for (const bool usEnglish : {true, false}) {
-    for (const FoundRecord& r : Font.Records) {
-      if (r.key.nameId != id || r.index == Font.FamilyRecord.index) continue;
-      if (usEnglish != (r.key.platform == kPlatformMicrosoft &&
-                        r.key.language == kLanguageUsEnglish)) {
-        continue;
-      }
-      const bool other = r.decoded ? NamesAFamily(r.text.substr(0, kShortStringMax)) &&
-                                         r.text.substr(0, kShortStringMax) != newFamily
-                                   : IsOtherFamily(r.bytes, newFamily);
-      if (!other) continue;
-      Font.FamilyListedAs = ShownFamily(r);
-      Font.FamilyListedById = id;
-      Font.FamilyListedIn = RecordPlace(r.key);
-      return;
+  const FoundRecord* listed = nullptr;
+  int listedRank = 4;
+  for (const FoundRecord& r : Font.Records) {
+    const uint16_t id = r.key.nameId;
+    if ((id != kNameIdTypoFamily && id != kNameIdFamily) || r.index == Font.FamilyRecord.index ||
+        !HoldsOtherFamily(r, newFamily)) {
+      continue;
     }
+    const bool usEnglish =
+        r.key.platform == kPlatformMicrosoft && r.key.language == kLanguageUsEnglish;
+    const int rank = (id == kNameIdTypoFamily ? 0 : 2) + (usEnglish ? 0 : 1);
+    if (rank < listedRank) {
+      listed = &r;
+      listedRank = rank;
     }
   }
+  if (listed == nullptr) return;
+  Font.FamilyListedAs = ShownFamily(*listed);
+  Font.FamilyListedById = listed->key.nameId;
+  Font.FamilyListedIn = RecordPlace(listed->key);
 }
 
 void CountLeft(FamilyFate fate) {
