@@ -66,9 +66,19 @@ struct LineCase {
 // A whole line, read on through any redraw keys.
 std::string LineRead(const LineField& field = {}) {
   std::string line;
-  while (!ReadLine(line, field)) {
+  while (ReadLine(line, field) == LineEnd::Redraw) {
   }
   return line;
+}
+
+// The footer's keys act in a line too: F3 (Esc 3) leaves, F10 (Esc 0) rings,
+// since a line is confirmed with Enter.
+TEST(LineInput, F3LeavesAndF10RingsInALine) {
+  StartMemoryConsole(0x07, JoinKeys({TypedKeys("ab"), {0, 0x44}, TypedKeys("c"), {0, 0x3D}}));
+  std::string line;
+  EXPECT_EQ(ReadLine(line, {}), LineEnd::Leave);
+  EXPECT_EQ(line, "abc");
+  EXPECT_EQ(MemoryConsole().bells, 1);
 }
 
 TEST(LineInput, EditingKeys) {
@@ -88,7 +98,8 @@ TEST(LineInput, EditingKeys) {
       {"Ctrl-F past the end adds nothing",
        JoinKeys({TypedKeys("ab"), kEnter, TypedKeys("abcd"), {6}, kEnter}), "ab", "abcd"},
       {"other controls and extended keys ignored",
-       JoinKeys({TypedKeys("a"), {0x1A, 9, 0, 0x48, 0, 0x3D}, TypedKeys("b"), kEnter}), "ab", ""},
+       JoinKeys({TypedKeys("a"), {0x1A, 0, 0x48, 0, 0x3B}, TypedKeys("b"), kEnter}), "ab", ""},
+      {"a tab is a space", JoinKeys({TypedKeys("Tab\there"), kEnter}), "Tab here", ""},
       {"8-bit characters taken", JoinKeys({{0x82, 0xE1}, kEnter}), "\x82\xE1", ""},
       {"end of input ends the line", TypedKeys("cut"), "cut", ""},
   };
@@ -123,11 +134,11 @@ TEST(LineInput, RedrawKeysCutTheLineShortAndItGoesOn) {
                                      TypedKeys("rk"), {0, kScanRedraw}, {6, 13}}));
   EXPECT_EQ(LineRead(), "Park Avenue");
   std::string line;
-  EXPECT_FALSE(ReadLine(line, {}));
+  EXPECT_EQ(ReadLine(line, {}), LineEnd::Redraw);
   EXPECT_EQ(line, "Da");
-  EXPECT_FALSE(ReadLine(line, {}));
+  EXPECT_EQ(ReadLine(line, {}), LineEnd::Redraw);
   EXPECT_EQ(line, "Dark");
-  EXPECT_TRUE(ReadLine(line, {}));
+  EXPECT_EQ(ReadLine(line, {}), LineEnd::Entered);
   EXPECT_EQ(line, "Dark Avenue");
 }
 
@@ -162,12 +173,12 @@ TEST(LineInput, ALineLongerThanItsFieldScrollsAndStaysWhole) {
   GotoXY(20, 16);
   std::string line;
   for (const Step& step : steps) {
-    ASSERT_FALSE(ReadLine(line, field));
+    ASSERT_EQ(ReadLine(line, field), LineEnd::Redraw);
     EXPECT_EQ(FieldCells(), step.cells) << line;
     EXPECT_EQ(MemoryConsole().col, step.cursorCol) << line;
     EXPECT_EQ(MemoryRowText(16).substr(30), std::string(50, ' ')) << "past the field";
   }
-  ASSERT_TRUE(ReadLine(line, field));
+  ASSERT_EQ(ReadLine(line, field), LineEnd::Entered);
   EXPECT_EQ(line, "x");
 
   StartMemoryConsole(0x07, JoinKeys({TypedKeys(std::string(100, 'y') + "z"), {13}}));

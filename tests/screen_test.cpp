@@ -25,6 +25,7 @@ namespace {
 constexpr int kValueColumn = 20;
 constexpr size_t kFieldWidth = 58;
 constexpr TerminalSize k24Rows = {24, 80};
+constexpr TerminalSize k23Rows = {23, 80};  // tmux's status line in 24 rows
 
 // --- What the screens show ---
 
@@ -38,14 +39,18 @@ struct EditorView {
   int cursorCol = kValueColumn;  // after the text typed into it so far
 };
 
-// The terminal row of a layout row: a terminal of 24 rows goes without row 14.
-int ShownRow(const Screen& s, int row) { return s.Rows() < 25 && row > 14 ? row - 1 : row; }
+// The terminal row of a layout row: a terminal of 24 rows goes without row
+// 14, one of 23 without row 22 too.
+int ShownRow(const Screen& s, int row) {
+  return row - (s.Rows() < 25 && row > 14 ? 1 : 0) - (s.Rows() < 24 && row > 22 ? 1 : 0);
+}
 
 // Empty when the screen shows v, in 25 or 24 rows.
 std::string EditorDifferences(const Screen& s, const EditorView& v) {
   std::string d;
   std::vector<std::string> rows = ExpectedEditorRows(v.found, v.fields);
   if (Width(rows[0]) != 79) d += "title row is not 79 columns wide: " + rows[0] + "\n";
+  if (s.Rows() < 24) rows.erase(rows.begin() + 21);
   if (s.Rows() < 25) rows.erase(rows.begin() + 13);
   const int bar = ShownRow(s, v.bar);
   for (int row = 1; row <= s.Rows(); ++row) {
@@ -99,7 +104,7 @@ std::string NoticeDifferences(const Screen& s, const std::string& leave) {
   std::vector<std::string> lines;
   for (const std::string& sentence :
        {leave,
-        "GLYPHTAG needs a window of 80 x 24; this one is " + std::to_string(s.Columns()) +
+        "GLYPHTAG needs a window of 80 x 23; this one is " + std::to_string(s.Columns()) +
             " x " + std::to_string(s.Rows()) + ".",
         std::string("Make it larger to go on.")}) {
     for (const std::string& line : Wrapped(sentence, static_cast<size_t>(s.Columns()))) {
@@ -137,11 +142,15 @@ testing::AssertionResult SendToTheNotice(TerminalRun& run, const std::string& ke
 }
 
 // Empty when the screen shows the page: its text in the terminal's own
-// colours, the footer highlighted on the bottom row (25, or 24 on 24 rows).
+// colours, the footer highlighted on the bottom row (25, or the last of a
+// smaller window); page 2 goes without its first empty line on 23 rows.
 std::string PageDifferences(const Screen& s, int page) {
   std::string d;
-  const int footer = s.Rows() < 25 ? 24 : 25;
+  const int footer = s.Rows() < 25 ? s.Rows() : 25;
   std::vector<std::string> rows = ExpectedHelpRows(page);
+  if (static_cast<int>(rows.size()) >= footer) {
+    rows.erase(std::find(rows.begin(), rows.end(), std::string()));
+  }
   rows.resize(static_cast<size_t>(s.Rows()));
   rows[static_cast<size_t>(footer) - 1] = ExpectedHelpFooter(page);
   for (int row = 1; row <= s.Rows(); ++row) {
@@ -271,20 +280,22 @@ TEST_P(EditorFields, ShowTheLayoutTheNamesAndTheBar) {
   EXPECT_EQ(run.Finish(), Exited(0));
 }
 
-// Every case on the 80 x 25 screen and on a terminal of 24 rows.
-std::vector<FieldCase> OnBothSizes(const std::vector<FieldCase>& cases) {
+// Every case on the 80 x 25 screen and on terminals of 24 and 23 rows.
+std::vector<FieldCase> OnEverySize(const std::vector<FieldCase>& cases) {
   std::vector<FieldCase> all = cases;
-  for (FieldCase c : cases) {
-    c.name += "On24Rows";
-    c.size = k24Rows;
-    all.push_back(c);
+  for (const auto& [suffix, size] : {std::pair{"On24Rows", k24Rows}, {"On23Rows", k23Rows}}) {
+    for (FieldCase c : cases) {
+      c.name += suffix;
+      c.size = size;
+      all.push_back(c);
+    }
   }
   return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditorFields,
-    testing::ValuesIn(OnBothSizes({
+    testing::ValuesIn(OnEverySize({
         {"AtStart", fontgen::Style::Bold, "", "", kOrchardBold, 16, {}},
         {"TypedFamilyRenamesTheFullName", fontgen::Style::Bold, "", "Quince" + kEnter,
          {"Quince", "Bold", "Quince Bold"}, 18, {}},
@@ -432,7 +443,7 @@ TEST(Editor, F3LeavesFromTheNotice) {
   run.Resize({5, 20});
   ASSERT_TRUE(ShowsNotice(run, kEditorLeave));
   const std::vector<std::string> rows = {"Press F3 to leave", "without writing.",
-                                         "GLYPHTAG needs a", "window of 80 x 24;",
+                                         "GLYPHTAG needs a", "window of 80 x 23;",
                                          "this one is 20 x 5."};
   for (int row = 1; row <= 5; ++row) {
     EXPECT_EQ(run.View().Row(row), rows[static_cast<size_t>(row) - 1]) << "row " << row;
@@ -646,6 +657,15 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
        {{"\x1b"}, {"[B", 250}, {"Heavy\r"}, {kF10}}, "Orchard\nHeavy\nOrchard Heavy\n",
        {"ESCDELAY=1000"}},
       {"a pasted line of CR LF pairs", {{"One\r\nTwo\r\n"}, {kF10}}, "One\nTwo\nOne Two\n"},
+      {"a tab in a pasted name is a space", {{"Tab\there\r"}, {kF10}},
+       "Tab here\nBold\nTab here Bold\n"},
+      // Esc pressed and then a letter: two writes, two keys; together, Alt.
+      {"Esc then a letter 60 ms later", {{"Wrong"}, {kEsc}, {"R", 60}, {"ight\r"}, {kF10}},
+       "Right\nBold\nRight Bold\n"},
+      {"Esc and a letter in one write", {{"Wrong"}, {kEsc + "R"}, {"ight\r"}, {kF10}},
+       "Wrongight\nBold\nWrongight Bold\n"},
+      // F10 in a line rings and writes nothing: the line is confirmed with Enter.
+      {"F10 in a line, then Enter and F10", {{"Quince"}, {kF10}, {"\r", 100}, {kF10}}, quince},
       {"a character code page 437 lacks, a combining accent, the section sign",
        {{"Euro\xe2\x82\xac" "Sans\xc2\xa7\r"}, {"Cafe\xcc\x81\r"}, {kF10}},
        "EuroSans\xc2\xa7\nCaf\xc3\xa9\nEuroSans\xc2\xa7 Caf\xc3\xa9\n"},
@@ -723,6 +743,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WayOut{"EditorF10", false, kF10, 0, Exited(0), "", true},
         WayOut{"EditorF3", false, kF3, 0, Exited(0), "", false},
+        // The footer's F3 leaves from a line being typed too, and so does Esc 3.
+        WayOut{"EditorF3WhileTyping", false, "Quin" + kF3, 0, Exited(0), "", false},
+        WayOut{"EditorEsc3WhileTyping", false, "Quin\x1b" "3", 0, Exited(0), "", false},
         WayOut{"EditorCtrlC", false, kCtrlC, 0, Killed(SIGINT), "^C", false},
         WayOut{"EditorCtrlCWhileTyping", false, "Quin" + kCtrlC, 0, Killed(SIGINT), "^C", false},
         WayOut{"EditorTerminated", false, "", SIGTERM, Killed(SIGTERM), "", false},
@@ -762,17 +785,21 @@ TEST(Help, PagesWithPgDnAndPgUpAndIgnoresOtherKeys) {
   ExpectTerminalHandedBack(run);
 }
 
-// On 24 rows every page keeps its footer, on the last row.
-TEST(Help, On24RowsEachPageHasItsFooterOnTheLastRow) {
-  TempDir dir;
-  TerminalRun run({}, dir.Path(), k24Rows);
-  for (int page = 1; page <= 4; ++page) {
-    if (page > 1) run.Send(kPgDn);
-    ASSERT_TRUE(run.WaitForScreen([page](const Screen& s) { return PageDifferences(s, page); }));
+// On 24 and 23 rows every page keeps its footer, on the last row, and every
+// line of its text.
+TEST(Help, On24And23RowsEachPageHasItsFooterOnTheLastRow) {
+  for (const TerminalSize size : {k24Rows, k23Rows}) {
+    SCOPED_TRACE(size.rows);
+    TempDir dir;
+    TerminalRun run({}, dir.Path(), size);
+    for (int page = 1; page <= 4; ++page) {
+      if (page > 1) run.Send(kPgDn);
+      ASSERT_TRUE(run.WaitForScreen([page](const Screen& s) { return PageDifferences(s, page); }));
+    }
+    EXPECT_EQ(run.View().RowsScrolledOff(), 0);
+    run.Send(kEsc);
+    EXPECT_EQ(run.Finish(), Exited(1));
   }
-  EXPECT_EQ(run.View().RowsScrolledOff(), 0);
-  run.Send(kEsc);
-  EXPECT_EQ(run.Finish(), Exited(1));
 }
 
 // The notice while the window is too small, PgDn passed over; the page once

@@ -12,9 +12,11 @@
 
 namespace {
 
-// The empty row between the instructions and the new names: a terminal of
-// 24 rows goes without it, so the last instruction line (F3) stays in view.
+// The empty rows a smaller terminal goes without, so the last instruction
+// line (F3) stays in view: between the instructions and the new names at 24
+// rows, and also between the new names and the last instructions at 23.
 constexpr int kDroppedRow = 14;
+constexpr int kDroppedAt23Row = 22;
 
 const std::string kBlankField(kFieldWidth, ' ');
 const LeaveKey kEditorLeave = {true, kScanF3, "F3", "leave without writing"};
@@ -30,10 +32,19 @@ struct EditorState {
   std::string typed;             // what has been typed of it so far
 };
 
-bool RowDropped() { return ScreenRows() < kScreenRows; }
+bool RowDropped(int row) {
+  return (row == kDroppedRow && ScreenRows() < kScreenRows) ||
+         (row == kDroppedAt23Row && ScreenRows() < kScreenRows - 1);
+}
 
 // The terminal row that shows a row of the 25-row layout.
-int ScreenRowOf(int row) { return RowDropped() && row > kDroppedRow ? row - 1 : row; }
+int ScreenRowOf(int row) {
+  int shown = row;
+  for (const int dropped : {kDroppedRow, kDroppedAt23Row}) {
+    if (row > dropped && RowDropped(dropped)) --shown;
+  }
+  return shown;
+}
 
 void GotoField(int row) { GotoXY(kValueColumn, ScreenRowOf(row)); }
 
@@ -77,7 +88,7 @@ void DrawLayout() {
   const std::vector<std::string> rows = LayoutRows();
   for (size_t i = 0; i < rows.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
-    if (row == kDroppedRow && RowDropped()) continue;
+    if (RowDropped(row)) continue;
     // No line end on the last row: it would scroll the screen.
     if (i + 1 < rows.size()) {
       WriteLine(Channel::Output, rows[i]);
@@ -214,7 +225,10 @@ void TypeIntoField(EditorState& s) {
   GotoField(s.row);
   WriteText(Channel::Output, kBlankField);
   GotoField(s.row);
-  while (!ReadLine(s.typed, LineField{kValueColumn, ScreenRowOf(s.row), kFieldWidth})) {
+  for (;;) {
+    const LineEnd end = ReadLine(s.typed, LineField{kValueColumn, ScreenRowOf(s.row), kFieldWidth});
+    if (end == LineEnd::Entered) break;
+    if (end == LineEnd::Leave) LeaveWithoutWriting();
     Redraw(s);
   }
   s.typing = false;

@@ -1,6 +1,10 @@
 // Help pages and their pager.
 #include "console/help.h"
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "console/banner.h"
 #include "console/fullscreen.h"
 #include "platform/console.h"
@@ -122,13 +126,24 @@ std::vector<std::string> PageFour() {
   };
 }
 
-// The bottom row: row 25, or row 24 on a terminal of 24 rows.
-int FooterRow() { return ScreenRows() < kScreenRows ? kLeastScreenRows : kScreenRows; }
+// The bottom row: row 25, or the last row of a smaller terminal.
+int FooterRow() { return ScreenRows() < kScreenRows ? ScreenRows() : kScreenRows; }
 
 // Written plainly, the footer ends its line, so that the next page, or the
-// shell's prompt, starts a fresh one; on a screen it would scroll.
+// shell's prompt, starts a fresh one; on a screen it would scroll. A page
+// that would run into the footer (page 2 at 23 rows) goes without its first
+// empty lines, so every line of text stays.
 void DrawPage(int page, bool plain) {
-  for (const std::string& row : HelpPageRows(page)) WriteLine(Channel::ScreenOut, row);
+  std::vector<std::string> rows = HelpPageRows(page);
+  const size_t room = static_cast<size_t>(FooterRow() - 1);
+  for (size_t i = 0; rows.size() > room && i < rows.size();) {
+    if (rows[i].empty()) {
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  for (const std::string& row : rows) WriteLine(Channel::ScreenOut, row);
   GotoXY(1, FooterRow());
   SetTextAttr(Shared.HighlightAttr);
   WriteText(Channel::ScreenOut, HelpFooter(page));

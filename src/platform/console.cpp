@@ -229,17 +229,20 @@ std::string LineInView(const std::string& line, size_t width) {
   return static_cast<char>(kMoreLeftMark) + line.substr(line.size() - (width - 2));
 }
 
-bool ReadLine(std::string& line, const LineField& field) {
+LineEnd ReadLine(std::string& line, const LineField& field) {
   const std::string& last = console.lastLine;
   for (;;) {
-    const int k = ReadKey();
+    int k = ReadKey();
     if (k == kKeyEndOfInput) break;
+    if (k == '\t') k = ' ';  // a pasted name keeps its words apart
     if (k == 0) {
       const int scan = ReadKey();
-      if (IsRedrawScan(scan)) return false;
-      if (scan == kScanRefused) RingBell();  // other extended keys are ignored
+      if (IsRedrawScan(scan)) return LineEnd::Redraw;
+      if (scan == kScanF3) return LineEnd::Leave;
+      // other extended keys are ignored
+      if (scan == kScanRefused || scan == kScanF10) RingBell();
     } else if (k == kKeyCtrlL) {
-      return false;
+      return LineEnd::Redraw;
     } else if (k == kKeyEnter) {
       WriteText(Channel::ScreenOut, "\r\n");
       break;
@@ -263,7 +266,7 @@ bool ReadLine(std::string& line, const LineField& field) {
     }
   }
   console.lastLine = line;
-  return true;
+  return LineEnd::Entered;
 }
 
 void RingBell() { WriteText(Channel::ScreenOut, "\a"); }

@@ -10,9 +10,10 @@
 
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
-// The full-screen parts fit a terminal of 24 rows too (the common default):
-// each drops a row it can spare.
-constexpr int kLeastScreenRows = 24;
+// The full-screen parts fit a terminal of 24 rows too (the common default),
+// and of 23 (tmux's or screen's status line in one of 24): each drops rows it
+// can spare.
+constexpr int kLeastScreenRows = 23;
 constexpr uint8_t kStartUpAttr = 0x07;  // the terminal's own colours
 constexpr size_t kLineInputMax = 126;
 
@@ -98,11 +99,14 @@ struct LineField {
 constexpr uint8_t kMoreLeftMark = 0x11;   // a code page 437 arrow: text hidden to the left
 constexpr uint8_t kMoreRightMark = 0x10;  // and to the right
 
+// How a line read ends: Enter or the end of input finished it; the screen
+// must be drawn again first (a redraw key or Ctrl-L), after which a call with
+// the same line goes on with it; or F3 (Esc 3) asks to leave, as a footer
+// promises. F10 (Esc 0) rings the bell: a line is confirmed with Enter.
+enum class LineEnd { Entered, Redraw, Leave };
 // Reads a line into `line`, which may hold the start of it from a read cut
-// short. True when Enter or the end of input finished it; false when the
-// screen must be drawn again first (a redraw key or Ctrl-L), after which a
-// call with the same `line` goes on with it.
-bool ReadLine(std::string& line, const LineField& field);
+// short. A tab is a space.
+LineEnd ReadLine(std::string& line, const LineField& field);
 // The cells a line being typed shows in its field, starting at the field's
 // first column; the cursor stands after them.
 std::string LineInView(const std::string& line, size_t width);
