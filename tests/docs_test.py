@@ -28,6 +28,8 @@ import sys
 import tempfile
 import time
 
+from listing import expected_listing, listing_line
+
 FAILURES = []
 
 
@@ -411,8 +413,7 @@ def run_installed(program, directory):
                               capture_output=True, start_new_session=True, timeout=60)
 
     listing = run("sample.ttf")
-    want = (b"\r\nFile:             SAMPLE.TTF\r\nFont family name: Glyphtag Sample\r\n"
-            b"Font style name:  Regular\r\nFull font name:   Glyphtag Sample\r\n")
+    want = expected_listing("SAMPLE.TTF", "Glyphtag Sample", "Regular", "Glyphtag Sample").encode()
     if listing.returncode != 0 or listing.stdout != want:
         fail("%s sample.ttf: status %d, %r" % (program, listing.returncode, listing.stdout))
     rename = run("sample.ttf", "renamed.ttf", "Installed", "Name")
@@ -420,7 +421,7 @@ def run_installed(program, directory):
         fail("%s sample.ttf renamed.ttf Installed Name: status %d, %r"
              % (program, rename.returncode, rename.stdout + rename.stderr))
     listing = run("renamed.ttf")
-    if b"Font family name: Installed Name\r\n" not in listing.stdout:
+    if listing_line(1, "Installed Name").encode() not in listing.stdout:
         fail("%s renamed.ttf: %r" % (program, listing.stdout))
 
 

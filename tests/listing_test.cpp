@@ -6,31 +6,36 @@
 
 namespace {
 
-class Listing : public FontRun {};
+class ListMode : public FontRun {};
 
-TEST_F(Listing, FiveLinesAsFound) {
+TEST_F(ListMode, FiveLinesAsFound) {
   // Nothing is derived in list mode: the full name is whatever the font says.
   Write("orchard.ttf", FontWithNames({fontgen::MsName(1, "Orchard"), fontgen::MsName(2, "Bold"),
                                       fontgen::MsName(4, "Orchard Bold Condensed")}));
   ASSERT_EQ(Run({"orchard.ttf"}), 0);
   EXPECT_EQ(MemoryConsole().standardOutput,
-            "\r\n"
-            "File:             ORCHARD.TTF\r\n"
-            "Font family name: Orchard\r\n"
-            "Font style name:  Bold\r\n"
-            "Full font name:   Orchard Bold Condensed\r\n");
+            ExpectedListing("ORCHARD.TTF", "Orchard", "Bold", "Orchard Bold Condensed"));
   EXPECT_EQ(MemoryRowText(1)[0], '\xC9');  // the banner stays on the screen
   EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
-TEST_F(Listing, NamesShownInCodePage437) {
+TEST_F(ListMode, NamesShownInCodePage437) {
   Write("f.ttf", FontWithNames({{3, 1, 0x0409, 1, fontgen::Utf16Be(std::u16string(u"Caf\u00e9"))},
                                 {3, 1, 0x0409, 2, fontgen::Utf16Be(std::u16string(u"\u4e2d\u2019"))},
                                 fontgen::MsName(4, "x")}));
   ASSERT_EQ(Run({"f.ttf"}), 0);
-  EXPECT_NE(MemoryConsole().standardOutput.find("Font family name: Caf\x82\r\n"
-                                                "Font style name:  ??\r\n"),
-            std::string::npos);
+  // As the terminal gets it: UTF-8 of code page 437.
+  EXPECT_EQ(MemoryConsole().standardOutput, ExpectedListing("F.TTF", "Caf\xc3\xa9", "??", "x"));
+}
+
+// A control in a name shows as its picture in the listing, in-process as on
+// the terminal: no line of it can be forged.
+TEST_F(ListMode, ControlsInNamesShowAsPictures) {
+  Write("f.ttf", FontWithNames({fontgen::MsName(1, "Evil\nName"), fontgen::MsName(2, "Bo\rld"),
+                                fontgen::MsName(4, "x\x1b[2J")}));
+  ASSERT_EQ(Run({"f.ttf"}), 0);
+  EXPECT_EQ(MemoryConsole().standardOutput,
+            ExpectedListing("F.TTF", "Evil\xe2\x97\x99Name", "Bo\xe2\x99\xaald", "x\xe2\x86\x90[2J"));
 }
 
 }  // namespace
@@ -39,7 +44,7 @@ namespace {
 
 // Every record in the table's order, as text where it decodes exactly and as
 // hex where it does not; UTF-8 of the font's own characters, JSON-escaped.
-TEST_F(Listing, JsonGivesEveryRecord) {
+TEST_F(ListMode, JsonGivesEveryRecord) {
   const std::string loneSurrogate("\xD8\x3D\x00" "A", 4);
   Write("f.ttf", FontWithNames({
                      {1, 0, 0, 1, "Caf\x8E"},  // Mac Roman e-acute
@@ -76,7 +81,7 @@ TEST_F(Listing, JsonGivesEveryRecord) {
 
 // The JSON listing refuses what list mode refuses, with the same message and
 // status, and without the banner; --quiet leaves out only the banner.
-TEST_F(Listing, JsonAndQuietRuns) {
+TEST_F(ListMode, JsonAndQuietRuns) {
   Write("f.ttf", FontWithNames({fontgen::MsName(1, "Orchard"), fontgen::MsName(2, "Bold"),
                                 fontgen::MsName(4, "Orchard Bold")}));
   Write("mac.ttf", FontWithNames({fontgen::MacName(1, "Orchard")}));

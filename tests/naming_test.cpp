@@ -55,7 +55,7 @@ TEST_F(Naming, RecordSelection) {
       EXPECT_EQ(Messages(), std::vector<std::string>{kMissingNames});
     } else {
       EXPECT_EQ(Run({"font.ttf"}), 0);
-      EXPECT_NE(Listing().find(std::string("Font family name: ") + c.family + "\r\n"),
+      EXPECT_NE(Listing().find(ListingLine(ListedName::Family, c.family)),
                 std::string::npos)
           << Listing();
     }

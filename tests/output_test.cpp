@@ -34,7 +34,7 @@ TEST_F(Output, OverTheInputWithStar) {
   EXPECT_EQ(PermissionBits("font.ttf"), 0640u);
   EXPECT_EQ(OtherFiles({"font.ttf"}), std::vector<std::string>{});
   EXPECT_EQ(Run({"font.ttf"}), 0);
-  EXPECT_NE(Listing().find("Full font name:   Zefirin Italic\r\n"), std::string::npos);
+  EXPECT_NE(Listing().find(ListingLine(ListedName::Full, "Zefirin Italic")), std::string::npos);
 }
 
 TEST_F(Output, ReadOnlyOutputAgreedAtThePromptStaysReadOnly) {
@@ -82,7 +82,7 @@ TEST_F(Output, LinkToAFileNotYetThereStaysALink) {
   ASSERT_EQ(lstat("dangling.ttf", &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(Run({"fonts/new.ttf"}), 0);
-  EXPECT_NE(Listing().find("Font family name: Zefirin\r\n"), std::string::npos);
+  EXPECT_NE(Listing().find(ListingLine(ListedName::Family, "Zefirin")), std::string::npos);
 }
 
 bool IsLink(const std::string& path) {
@@ -122,7 +122,7 @@ TEST_F(Output, LinksFollowTheKernelsRules) {
   }
   EXPECT_NE(Read("end.ttf"), "old");
   ASSERT_EQ(Run({"end.ttf"}), 0);
-  EXPECT_NE(Listing().find("Font family name: Zefirin\r\n"), std::string::npos);
+  EXPECT_NE(Listing().find(ListingLine(ListedName::Family, "Zefirin")), std::string::npos);
 }
 
 TEST_F(Output, LinkPlantedInASharedDirectoryIsNotFollowed) {
@@ -195,7 +195,7 @@ TEST_F(Output, NamedTemporaryFileWhereUnnamedOnesAreMissing) {
       FileProbe.namedTemporaryOnly = named;
       ASSERT_EQ(Run({"in.ttf", output, "Zefirin", "/r"}), 0);
       ASSERT_EQ(Run({output}), 0);
-      EXPECT_NE(Listing().find("Font family name: Zefirin\r\n"), std::string::npos);
+      EXPECT_NE(Listing().find(ListingLine(ListedName::Family, "Zefirin")), std::string::npos);
     }
     EXPECT_EQ(PermissionBits("old.ttf"), 0604u);
     EXPECT_EQ(OtherFiles({"in.ttf", "out.ttf", "old.ttf"}), std::vector<std::string>{});
@@ -236,8 +236,9 @@ TEST_F(Output, EditorF10WritesAndF3LeavesEverythingAlone) {
   Write("in.ttf", font);
   ASSERT_EQ(Run({"in.ttf", "out.ttf"}, {'Z', 'e', 'f', 13, 0, 0x44}), 0);
   ASSERT_EQ(Run({"out.ttf"}), 0);
-  EXPECT_NE(Listing().find("Font family name: Zef\r\nFont style name:  Bold\r\n"
-                           "Full font name:   Zef Bold\r\n"),
+  EXPECT_NE(Listing().find(ListingLine(ListedName::Family, "Zef") +
+                           ListingLine(ListedName::Style, "Bold") +
+                           ListingLine(ListedName::Full, "Zef Bold")),
             std::string::npos);
 
   Write("ro.ttf", "old");

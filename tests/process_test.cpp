@@ -564,10 +564,9 @@ TEST(OutsideText, ControlsInNamesAndFileNamesShowAsPictures) {
   dir.Write("evil.ttf", fontgen::BuildFont(recipe));
   BatchResult r = RunWithoutTerminal({"evil.ttf"}, dir.Path());
   EXPECT_EQ(r.status, Exited(0));
-  EXPECT_EQ(Visible(r.out), Visible("\r\nFile:             EVIL.TTF\r\n"
-                                    "Font family name: Evil♪◙Font style name:  Fake\r\n"
-                                    "Font style name:  Reg•lar\r\n"
-                                    "Full font name:   Evil♪◙Font style name:  Fake Reg•lar\r\n"));
+  EXPECT_EQ(Visible(r.out),
+            Visible(ExpectedListing("EVIL.TTF", "Evil♪◙Font style name:  Fake", "Reg•lar",
+                                    "Evil♪◙Font style name:  Fake Reg•lar")));
 
   dir.Write("not\na font", "stands in for a font");
   dir.Write("o\rut.ttf", "an earlier output");

@@ -15,6 +15,8 @@ import tempfile
 
 from fontTools.ttLib import TTFont
 
+from listing import expected_listing
+
 GLYPHTAG, FT_NAMES = sys.argv[1], sys.argv[2]
 # Every font of these is read back whole (fontTools decompiles every table,
 # the OpenType Sanitizer checks it); those of the desktop packages too, but
@@ -528,10 +530,8 @@ def check(item):
         expected = {n: shown(code_units(names[i].string)) for n, i in chosen.items()}
         if listed.returncode != 0:
             return ["list mode exit %d: %r" % (listed.returncode, listed.stderr[-200:])]
-        lines = listed.stdout.decode("utf-8").split("\r\n")
-        want = ["", "File:             " + path.upper(),
-                "Font family name: " + expected[1], "Font style name:  " + expected[2],
-                "Full font name:   " + expected[4], ""]
+        lines = listed.stdout.decode("utf-8")
+        want = expected_listing(path.upper(), expected[1], expected[2], expected[4])
         if lines != want:
             problems.append("listing %r, expected %r" % (lines, want))
         if screen_lines(listed.stderr):

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/backends.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 
 namespace {
@@ -110,7 +111,13 @@ int MemoryServe(const ConsoleRequest& request) {
       memory.row = request.row;
       break;
     case ConsoleRequestKind::Write: Write(request.text, request.outside); break;
-    case ConsoleRequestKind::StandardOutput: memory.standardOutput += request.text; break;
+    case ConsoleRequestKind::StandardOutput:
+      // The bytes the terminal back end would send: text from outside shows
+      // its controls as pictures there, so a test sees what a user sees.
+      memory.standardOutput += request.utf8      ? std::string(request.text)
+                               : request.outside ? Cp437PicturesToUtf8(request.text)
+                                                 : Cp437ToUtf8(request.text);
+      break;
     case ConsoleRequestKind::TerminalAvailable:
       if (request.reply != nullptr) *request.reply = memory.terminal.name;
       return static_cast<int>(memory.terminal.answer);

@@ -28,7 +28,7 @@ struct MemoryScreen {
   int col;  // 1-based, as GotoXY takes them
   int row;
   int bells;
-  std::string standardOutput;  // bytes the program sent to standard output
+  std::string standardOutput;  // bytes the program sent to standard output (UTF-8)
   TerminalCheck terminal;      // what the full-screen parts find (Ready as started)
 };
 

@@ -8,18 +8,26 @@
 #include "state/values.h"
 #include "truetype/truetype.h"
 
-void PrepareFont() {
+void ReadFont() {
   LoadFont();
   CheckRequiredTables();
   LocateNamingTable();
   FindNameRecords();
-  ObtainNewNames();
+}
+
+void RenameFont() {
   RenameFamilyRecords();
   RebuildStorage();
   RelocateTables();
   MoveTail();
   ComputeTableChecksums();
   ComputeChecksumAdjustment();
+}
+
+void PrepareFont() {
+  ReadFont();
+  ObtainNewNames();
+  RenameFont();
 }
 
 void RunGlyphtag(const std::vector<std::string>& arguments) {
@@ -31,7 +39,13 @@ void RunGlyphtag(const std::vector<std::string>& arguments) {
   ApplyColorBlock();
 
   ParseArguments();
-  PrepareFont();
+  ReadFont();
+  // The modes: list mode (and --json) shows the names and ends the run; the
+  // editor supplies the new names (Shared.Interactive), or automatic mode
+  // derives them from the family given.
+  if (!Shared.ChangeRequested) ListFont();
+  ObtainNewNames();
+  RenameFont();
   WriteFont();
   ReportFamilyRecords();
 

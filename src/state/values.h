@@ -55,11 +55,13 @@ struct RunValues {
 };
 extern RunValues Shared;
 
-// A selected name record: its index, string offset and string length.
+// A selected name record: its index, string offset and string length. A
+// record of length 0 counts as missing: nothing was found.
 struct NameSlot {
   uint16_t index = 0;
   uint16_t offset = 0;
   uint16_t length = 0;
+  bool found() const { return length != 0; }
 };
 
 // A name record's platform, encoding, language and name ID.

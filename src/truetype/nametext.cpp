@@ -80,18 +80,21 @@ std::string WithinNameLimit(const std::string& encoded) {
   return encoded.substr(0, 2 * units);
 }
 
+void ListFont() {
+  const FoundName family = ReadName(Font.FamilyRecord);
+  const FoundName style = ReadName(Font.StyleRecord);
+  const FoundName full = ReadName(Font.FullRecord);
+  if (Shared.JsonListing) {
+    ListNamesAsJson(Utf16Units(family.bytes), Utf16Units(style.bytes), Utf16Units(full.bytes),
+                    Font.Records);
+  }
+  ListNames(family.text, style.text, full.text);
+}
+
 void ObtainNewNames() {
   const FoundName family = ReadName(Font.FamilyRecord);
   const FoundName style = ReadName(Font.StyleRecord);
   const FoundName full = ReadName(Font.FullRecord);
-
-  if (!Shared.ChangeRequested) {
-    if (Shared.JsonListing) {
-      ListNamesAsJson(Utf16Units(family.bytes), Utf16Units(style.bytes), Utf16Units(full.bytes),
-                      Font.Records);
-    }
-    ListNames(family.text, style.text, full.text);
-  }
   if (Shared.Interactive) {
     // Found before the names are typed, not after: the error the write would give.
     if (const int err = ProbeOutputDirectory(Shared.OutFilePath)) RunTimeError(err, "WriteFont");

@@ -248,7 +248,7 @@ const FamilyGroup* GroupOf(uint16_t platform, uint16_t language) {
 void FindNameRecords() {
   Font.Records.clear();
   Font.Records.reserve(Font.NameCount);
-  Font.FamilyRecord.length = Font.StyleRecord.length = Font.FullRecord.length = 0;
+  Font.FamilyRecord = Font.StyleRecord = Font.FullRecord = NameSlot();
   for (int i = 0; i < Font.NameCount; ++i) {
     FoundRecord r;
     r.index = static_cast<uint16_t>(i);
@@ -268,8 +268,7 @@ void FindNameRecords() {
     }
     Font.Records.push_back(std::move(r));
   }
-  if (Font.FamilyRecord.length == 0 || Font.StyleRecord.length == 0 ||
-      Font.FullRecord.length == 0) {
+  if (!Font.FamilyRecord.found() || !Font.StyleRecord.found() || !Font.FullRecord.found()) {
     ErrorExit("Unable to find the Microsoft US English versions of the font names.");
   }
   ChooseFamilies();

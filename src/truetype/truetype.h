@@ -143,10 +143,14 @@ std::string DeriveEncodedFullName(const std::string& family, const std::string& 
 // A name as it goes into the font (UTF-16BE) cut to the 255 code units of a
 // shown name, a surrogate pair kept whole or dropped.
 std::string WithinNameLimit(const std::string& encoded);
-// Reads Font.StorageStart and the three records, Shared.ChangeRequested,
-// Interactive, NewFamily, OutFilePath (its directory is tried before the editor);
-// sets Shared.NewFamily (editor), NewStyle, NewFull and their origins, and
-// Font.EncodedFamily, EncodedStyle, EncodedFull and their entries in NewStrings.
+// List mode: reads the three records, Shared.JsonListing and Font.Records;
+// lists them (as JSON with every record) and ends the run.
+[[noreturn]] void ListFont();
+// Reads the three records, Shared.Interactive, NewFamily, OutFilePath (its
+// directory is tried before the editor); the editor supplies the names, or
+// automatic mode derives them; sets Shared.NewFamily (editor), NewStyle,
+// NewFull and their origins, and Font.EncodedFamily, EncodedStyle,
+// EncodedFull and their entries in NewStrings.
 void ObtainNewNames();
 
 // The whole family ("/a").

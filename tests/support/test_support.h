@@ -39,6 +39,14 @@ class TempDir {
 std::string ColoredProgramCopy(const std::string& binary, const TempDir& dir,
                                const std::string& name, const std::string& colors);
 
+// The listing on standard output for a file (as shown, in capitals) and its
+// three names, as the terminal gets it (UTF-8), CR LF line ends; and one of
+// its lines, "Font family name: Orchard\r\n" say, by its label.
+std::string ExpectedListing(const std::string& file, const std::string& family,
+                            const std::string& style, const std::string& full);
+enum class ListedName { File, Family, Style, Full };
+std::string ListingLine(ListedName name, const std::string& value);
+
 // Big-endian fields; reads outside the string give 0.
 uint16_t Be16(const std::string& s, size_t at);
 uint32_t Be32(const std::string& s, size_t at);
