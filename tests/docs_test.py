@@ -28,14 +28,8 @@ import sys
 import tempfile
 import time
 
-from listing import expected_listing, listing_line
+from testkit import FAILURES, expected_listing, fail, listing_line, word_sum
 
-FAILURES = []
-
-
-def fail(message):
-    FAILURES.append(message)
-    print("FAIL: " + message)
 
 
 def finish(what):
@@ -58,11 +52,6 @@ def read_tables(font):
     return tables
 
 
-def checksum(data):
-    data += b"\0" * (-len(data) % 4)
-    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
-
-
 def assemble(tables):
     tables = sorted(tables)
     n = len(tables)
@@ -74,10 +63,10 @@ def assemble(tables):
         if tag == b"head":
             data = data[:8] + b"\0\0\0\0" + data[12:]
             head_at = offset + len(body)
-        entries += struct.pack(">4sIII", tag, checksum(data), offset + len(body), len(data))
+        entries += struct.pack(">4sIII", tag, word_sum(data), offset + len(body), len(data))
         body += data + b"\0" * (-len(data) % 4)
     font = bytearray(font + entries + body)
-    struct.pack_into(">I", font, head_at + 8, (0xB1B0AFBA - checksum(bytes(font))) & 0xFFFFFFFF)
+    struct.pack_into(">I", font, head_at + 8, (0xB1B0AFBA - word_sum(bytes(font))) & 0xFFFFFFFF)
     return bytes(font)
 
 

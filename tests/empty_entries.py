@@ -24,16 +24,12 @@ import tempfile
 
 from fontTools.ttLib import TTFont
 
+from testkit import FAILURES, fail, word_sum
+
 GLYPHTAG, FT_NAMES, SEEDS = sys.argv[1], sys.argv[2], sys.argv[3]
 SEED_FONTS = ["empty-entry-in-name.ttf", "empty-entry-in-name-off-grid.ttf"]
 LIBERATION = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"
 FAMILIES = ["Glyphtag Renamed Longer Family", "G"]
-FAILURES = []
-
-
-def fail(message):
-    FAILURES.append(message)
-    print("FAIL: " + message)
 
 
 def entries(data):
@@ -43,11 +39,6 @@ def entries(data):
 
 def padded(n):
     return (n + 3) & ~3
-
-
-def word_sum(data):
-    data += b"\0" * (-len(data) % 4)
-    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
 
 
 def without_empty_entries(data):
@@ -105,7 +96,7 @@ def check(original, family, work):
     before, after = open(original, "rb").read(), open(out, "rb").read()
     old, new = entries(before), entries(after)
     name_at = next(i for i, e in enumerate(old) if e[0] == b"name")
-    name_offset, old_length = old[name_at][2], old[name_at][3]
+    name_offset = old[name_at][2]
     empty_after = [e for e in old if e[3] == 0 and e[2] > name_offset]
     if not empty_after:
         fail("%s: the input has no entry of no bytes after its naming table" % label)

@@ -63,6 +63,9 @@ TEST(FamilyRule, RecordByRecord) {
        dv, std::u16string(70, u'L'), FamilyFate::Renamed, Utf16Be(std::string(58, 'L') + "-Bold")},
       {"ID 6 cut where it has no style", WithId(kMs, 6), Utf16Be("DejaVuSerif"), dv,
        std::u16string(70, u'L'), FamilyFate::Renamed, Utf16Be(std::string(63, 'L'))},
+      {"ID 6 cut keeps a surrogate pair whole", WithId(kMs, 6),
+       Utf16Be(u"DejaVuSerif-\U0001F600-Bold"), dv, std::u16string(56, u'L'), FamilyFate::Renamed,
+       Utf16Be(std::string(56, 'L') + "--Bold")},
       {"ID 6 keeps a style of two words", WithId(kMs, 6), Utf16Be("DejaVuSerif-BoldItalic"), dv,
        std::u16string(70, u'L'), FamilyFate::Renamed,
        Utf16Be(std::string(52, 'L') + "-BoldItalic"), {u"Bold Italic"}},
@@ -308,6 +311,9 @@ TEST_F(WholeFamily, WithoutATheLineSaysWhatDesktopsWillStillList) {
        line + "Orchard Fett\" (name ID 1, German" + rest},
       {"a typographic family before a Macintosh family name",
        {MacName(1, "Orchard"), MsName(16, "Orchard")}, line + "Orchard\" (name ID 16" + rest},
+      {"a typographic family before a later family name of another language",
+       {MsName(16, "Orchard"), {3, 1, 0x0407, 1, fontgen::Utf16Be("Orchard Fett")}},
+       line + "Orchard\" (name ID 16" + rest},
       // Any family other than the new one is listed: another spelling, another
       // language's own name.
       {"another spelling on another platform", {MacName(1, "Or-chard")},

@@ -213,6 +213,56 @@ std::string NodeIdentity(const std::string& path) {
 
 // A device, FIFO or socket as the output is never replaced by a file: a
 // character device or a FIFO is written into, anything else refused.
+// A directory that may be written but not read (0333), as a user who is
+// not root: it cannot be opened to flush the rename, which the kernel's own
+// write-back then stands for, and the font is written.
+TEST(Faults, DirectoryThatMayBeWrittenButNotReadGetsTheFont) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run the program as another user";
+  const struct passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const std::string font = SmallFont();
+  TempDir dir;
+  dir.Write("in.ttf", font);
+  dir.MakeDirectory("drop");
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.File("in.ttf").c_str(), 0644), 0);
+  ASSERT_EQ(chown(dir.File("drop").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chmod(dir.File("drop").c_str(), 0333), 0);
+  const std::string binary = dir.File("glyphtag");
+  std::filesystem::copy_file(GLYPHTAG_BINARY, binary);
+  ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
+  Limits limits;
+  limits.unprivileged = true;
+  const Outcome o = RunLimited({"in.ttf", "drop/out.ttf", "Zefirin"}, dir.Path(), limits, binary);
+  if (o.status == Exited(126)) {
+    GTEST_SKIP() << "the unprivileged user cannot reach " << dir.Path();
+  }
+  EXPECT_EQ(o.status, Exited(0)) << Describe(o.status) << " " << o.out;
+  EXPECT_EQ(o.out, "");
+  ASSERT_EQ(chmod(dir.File("drop").c_str(), 0755), 0);
+  EXPECT_EQ(DirectoryEntries(dir.File("drop")), std::vector<std::string>{"out.ttf"});
+  EXPECT_TRUE(ReadFileBytes(dir.File("drop/out.ttf")) == Renamed(font, {"Zefirin"}));
+}
+
+// A replaced file keeps its owner and group as well as its mode, here a
+// group other than the runner's.
+TEST(Faults, ReplacedFileKeepsItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file another group";
+  constexpr gid_t kOtherGroup = 4242;
+  TempDir dir;
+  dir.Write("in.ttf", SmallFont());
+  dir.Write("out.ttf", "an earlier output");
+  ASSERT_EQ(chown(dir.File("out.ttf").c_str(), 0, kOtherGroup), 0);
+  ASSERT_EQ(chmod(dir.File("out.ttf").c_str(), 0640), 0);
+  const BatchResult r = RunWithoutTerminal({"in.ttf", "out.ttf", "Zefirin", "/r"}, dir.Path());
+  EXPECT_EQ(r.status, Exited(0)) << Describe(r.status);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.File("out.ttf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, kOtherGroup);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_TRUE(ReadFileBytes(dir.File("out.ttf")) == Renamed(SmallFont(), {"Zefirin"}));
+}
+
 TEST(Faults, OutputThatIsNotARegularFileIsNeverReplaced) {
   if (geteuid() != 0) GTEST_SKIP() << "device nodes can only be made by root";
   const std::string font = SmallFont();

@@ -90,12 +90,7 @@ class FontRun : public ::testing::Test {
 // standard set of other records.
 inline std::string FontNamed(const std::string& family, fontgen::Style style,
                              fontgen::NamePlace place = fontgen::NamePlace::Last) {
-  fontgen::FontRecipe r;
-  r.family = family;
-  r.style = style;
-  r.standardNames = true;
-  r.namePlace = place;
-  return fontgen::BuildFont(r);
+  return fontgen::StandardFont(family, style, place);
 }
 
 // Required tables plus a naming table made of exactly these records.

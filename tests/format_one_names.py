@@ -16,18 +16,14 @@ import tempfile
 
 from fontTools.ttLib import TTFont
 
+from testkit import FAILURES, fail
+
 GLYPHTAG, FT_NAMES, SEEDS = sys.argv[1], sys.argv[2], sys.argv[3]
 FONTS = ["format1-tags.ttf", "format1-shared-gap.ttf", "format1-no-tags.ttf"]
 NEW_FAMILY = "Glyphtag Renamed"
-FAILURES = []
 # fontTools expects format 0's storage offset and says so for every format 1
 # table; the names it reads are right all the same.
 logging.getLogger("fontTools").setLevel(logging.CRITICAL)
-
-
-def fail(message):
-    FAILURES.append(message)
-    print("FAIL: " + message)
 
 
 def language_tags(table):

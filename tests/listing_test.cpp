@@ -79,6 +79,16 @@ TEST_F(ListMode, JsonGivesEveryRecord) {
   EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
+// The last control character (0x1F) is escaped, and so are a quotation mark
+// and a backslash in the file name.
+TEST_F(ListMode, JsonEscapesTheTopControlAndTheFileName) {
+  Write("a\"b\\c.ttf", FontWithNames({fontgen::MsName(1, "x\x1fy"), fontgen::MsName(2, "Bold"),
+                                       fontgen::MsName(4, "x")}));
+  ASSERT_EQ(Run({"--json", "a\"b\\c.ttf"}), 0);
+  EXPECT_EQ(MemoryConsole().standardOutput.substr(0, 46),
+            "{\"file\": \"a\\\"b\\\\c.ttf\", \"family\": \"x\\u001Fy\", ");
+}
+
 // The JSON listing refuses what list mode refuses, with the same message and
 // status, and without the banner; --quiet leaves out only the banner.
 TEST_F(ListMode, JsonAndQuietRuns) {

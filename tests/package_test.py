@@ -16,12 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-FAILURES = []
+from testkit import FAILURES, fail
 
-
-def fail(message):
-    FAILURES.append(message)
-    print("FAIL: " + message)
 
 
 def completions(script, words, cwd):

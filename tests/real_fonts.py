@@ -5,9 +5,6 @@ its own: fontTools, FreeType, the OpenType Sanitizer and fontconfig."""
 
 import concurrent.futures
 import os
-import re
-import shutil
-import struct
 import json
 import subprocess
 import sys
@@ -15,7 +12,7 @@ import tempfile
 
 from fontTools.ttLib import TTFont
 
-from listing import expected_listing
+from testkit import expected_listing, word_sum
 
 GLYPHTAG, FT_NAMES = sys.argv[1], sys.argv[2]
 # Every font of these is read back whole (fontTools decompiles every table,
@@ -389,11 +386,6 @@ def font_files():
                 # GLYPHTAG_THOROUGH=1 reads every font back whole.
                 files[p] = package in PACKAGES or os.environ.get("GLYPHTAG_THOROUGH") == "1"
     return sorted(files.items())
-
-
-def word_sum(data):
-    data += b"\0" * (-len(data) % 4)
-    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
 
 
 def ots_accepts(path):

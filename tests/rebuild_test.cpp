@@ -118,6 +118,7 @@ TEST_F(Rebuild, AnEmptyEntryIsNeverTheNextTable) {
       {"inside the naming table", Into{kName, 100}, Goes::ToTheTail},
       {"inside the naming table, off the grid", Into{kName, 101}, Goes::ToTheTail},
       {"in the naming table's last bytes", Into{kName, 0xFFFF}, Goes::ToTheTail},
+      {"in the naming table's padding", Into{kName, 0xFFFE}, Goes::ToTheTail},
       {"at the naming table's offset", Into{kName, 0}, Goes::Stays},
       {"at the next table", Into{kLoca, 0}, Goes::WithTheTail},
       {"inside a later table", Into{kGlyf, 8}, Goes::WithTheTail},
@@ -144,6 +145,15 @@ TEST_F(Rebuild, AnEmptyEntryIsNeverTheNextTable) {
           const std::string plain = fontgen::BuildFont(r);
           const DirectoryEntry name = Entry(fontgen::ReadDirectory(plain), "name");
           r.assemble.offsetInto[kZero].second = Padded(name.length) - 1;
+        }
+        if (c.into->first == kName && c.into->second == 0xFFFE) {
+          // The first byte of the padding: a Macintosh record of one byte
+          // takes the table's length off the grid.
+          r.extraNames = {fontgen::MacName(19, "1")};
+          const DirectoryEntry name =
+              Entry(fontgen::ReadDirectory(fontgen::BuildFont(r)), "name");
+          ASSERT_NE(name.length % 4, 0u);
+          r.assemble.offsetInto[kZero].second = name.length;
         }
       }
       const std::string font = fontgen::BuildFont(r);

@@ -214,12 +214,7 @@ std::string Cells(const Screen& s, int row, int first, int last) {
 
 std::string OrchardFont(fontgen::Style style, const std::string& fullName = "",
                         const std::string& family = "Orchard") {
-  fontgen::FontRecipe recipe;
-  recipe.family = family;
-  recipe.style = style;
-  recipe.fullName = fullName;
-  recipe.standardNames = true;
-  return fontgen::BuildFont(recipe);
+  return fontgen::StandardFont(family, style, fontgen::NamePlace::Last, fullName);
 }
 
 const Names kOrchardBold = {"Orchard", "Bold", "Orchard Bold"};
@@ -323,6 +318,12 @@ TEST(Editor, F10WritesTheNamesTypedInTheFields) {
   ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"Quince", "Heavy", "Quince Black"}, 16}));
   run.Send(kF10);
   EXPECT_EQ(run.Finish(), Exited(0));
+  // The keypad is put in numeric mode with the screen: in application mode
+  // its 8 would send ESC O x, which is F10 to VT100 terminals.
+  const std::string& out = run.Session().Output();
+  const size_t taken = out.find("\x1b[?1049h");
+  ASSERT_NE(taken, std::string::npos);
+  EXPECT_LT(out.find("\x1b>", taken), out.find("\x1b[H", taken)) << "numeric keypad before the frame";
   EXPECT_EQ(ShellScreenDifferences(run.View(), BannerRows()), "") << run.View().Dump();
   EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "out.ttf"}));
   EXPECT_TRUE(ReadFileBytes(dir.File("in.ttf")) == font) << "the input is left alone";
@@ -657,6 +658,11 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
        {{"\x1b"}, {"[B", 250}, {"Heavy\r"}, {kF10}}, "Orchard\nHeavy\nOrchard Heavy\n",
        {"ESCDELAY=1000"}},
       {"a pasted line of CR LF pairs", {{"One\r\nTwo\r\n"}, {kF10}}, "One\nTwo\nOne Two\n"},
+      {"a CR LF pair split across two reads", {{"One\r"}, {"\nTwo\r\n", 20}, {kF10}},
+       "One\nTwo\nOne Two\n"},
+      // The default pause: 150 ms, not whatever a test's own variable says.
+      {"an arrow split 120 ms apart with ESCDELAY unset", {{"\x1b"}, {"[B", 120}, {"Heavy\r"}, {kF10}},
+       "Orchard\nHeavy\nOrchard Heavy\n", {"ESCDELAY"}},
       {"a tab in a pasted name is a space", {{"Tab\there\r"}, {kF10}},
        "Tab here\nBold\nTab here Bold\n"},
       // Esc pressed and then a letter: two writes, two keys; together, Alt.

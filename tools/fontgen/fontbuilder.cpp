@@ -801,4 +801,15 @@ std::string BuildFont(const FontRecipe& r) {
   return AssembleSfnt(tables, RecipeAssembleOptions(r, tables.size()));
 }
 
+std::string StandardFont(const std::string& family, Style style, NamePlace place,
+                         const std::string& fullName) {
+  FontRecipe r;
+  r.family = family;
+  r.style = style;
+  r.fullName = fullName;
+  r.standardNames = true;
+  r.namePlace = place;
+  return BuildFont(r);
+}
+
 }  // namespace fontgen

@@ -151,5 +151,10 @@ struct FontRecipe {
 // The tables of the recipe in file order.
 std::vector<SfntTable> RecipeTables(const FontRecipe& recipe);
 std::string BuildFont(const FontRecipe& recipe);
+// A font of a family in a style with the standard names (Macintosh and
+// Microsoft, IDs 0 to 6), its naming table where `place` says; an empty
+// `fullName` gives the standard full name.
+std::string StandardFont(const std::string& family, Style style, NamePlace place = NamePlace::Last,
+                         const std::string& fullName = "");
 
 }  // namespace fontgen

@@ -1,6 +1,23 @@
-"""The listing glyphtag writes on standard output, as the Python tests expect it."""
+"""What the Python tests share: their list of failures, the font-wide word
+sum, and the listing glyphtag writes on standard output."""
 
-# Every value starts in column 19.
+import struct
+
+FAILURES = []
+
+
+def fail(message):
+    FAILURES.append(message)
+    print("FAIL: " + message)
+
+
+def word_sum(data):
+    """The sum of the big-endian 32-bit words, the data padded with zeros."""
+    data += b"\0" * (-len(data) % 4)
+    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
+
+
+# Every value of the listing starts in column 19.
 LABELS = ("File:             ", "Font family name: ", "Font style name:  ", "Full font name:   ")
 
 
