@@ -12,7 +12,7 @@ struct LeaveKey {
   const char* means;  // what leaving does, for the notice
 };
 
-// At least 80 x 24: room for the screens, a row of them left out on 24 rows.
+// At least 80 x 23: room for the screens, rows of them left out on 24 and 23 rows.
 bool ScreenHasRoom();
 
 // The redraw keys: the console's own (a resized window, a terminal taken
