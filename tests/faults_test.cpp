@@ -129,6 +129,14 @@ TEST(Faults, FullDiskAtAnyPieceLeavesEveryFileAsItWas) {
   }
 }
 
+// The build may lie where nobody cannot go (a clone under /root, 0700): a
+// copy of the binary beside the test's files can be reached.
+std::string ReachableBinary(const TempDir& dir) {
+  const std::string binary = dir.File("glyphtag");
+  std::filesystem::copy_file(GLYPHTAG_BINARY, binary);
+  return chmod(binary.c_str(), 0755) == 0 ? binary : std::string();
+}
+
 TEST(Faults, DirectoryThatMayNotBeWritten) {
   const std::string font = BigFont();
   TempDir dir;
@@ -137,11 +145,8 @@ TEST(Faults, DirectoryThatMayNotBeWritten) {
   ASSERT_EQ(chmod(dir.File("locked/in.ttf").c_str(), 0666), 0);  // writable, in a locked directory
   ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(dir.File("locked").c_str(), 0555), 0);
-  // The build may lie where nobody cannot go (a clone under /root, 0700): a
-  // copy of the binary beside the test's files can be reached.
-  const std::string binary = dir.File("glyphtag");
-  std::filesystem::copy_file(GLYPHTAG_BINARY, binary);
-  ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
+  const std::string binary = ReachableBinary(dir);
+  ASSERT_NE(binary, "");
   Limits limits;
   limits.unprivileged = true;
   for (const std::vector<std::string>& args :
@@ -228,9 +233,8 @@ TEST(Faults, DirectoryThatMayBeWrittenButNotReadGetsTheFont) {
   ASSERT_EQ(chmod(dir.File("in.ttf").c_str(), 0644), 0);
   ASSERT_EQ(chown(dir.File("drop").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   ASSERT_EQ(chmod(dir.File("drop").c_str(), 0333), 0);
-  const std::string binary = dir.File("glyphtag");
-  std::filesystem::copy_file(GLYPHTAG_BINARY, binary);
-  ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
+  const std::string binary = ReachableBinary(dir);
+  ASSERT_NE(binary, "");
   Limits limits;
   limits.unprivileged = true;
   const Outcome o = RunLimited({"in.ttf", "drop/out.ttf", "Zefirin"}, dir.Path(), limits, binary);
