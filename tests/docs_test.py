@@ -31,7 +31,6 @@ import time
 from testkit import FAILURES, expected_listing, fail, listing_line, word_sum
 
 
-
 def finish(what):
     if FAILURES:
         print("%s: %d failure(s)" % (what, len(FAILURES)))

@@ -19,7 +19,6 @@ import tempfile
 from testkit import FAILURES, fail
 
 
-
 def completions(script, words, cwd):
     """What the completion offers for the last of `words` (the word being typed)."""
     array = " ".join("'%s'" % w.replace("'", "'\\''") for w in words)
