@@ -426,17 +426,20 @@ def check_tree(root, prefix, bindir, mandir, docdir, source, sample):
         doc = f.read()
     with open(os.path.join(source, "README.md"), "rb") as f:
         readme = f.read()
-    with open(os.path.join(source, "doc", "glyphtag.bash-completion"), "rb") as f:
-        completion = f.read()
+    completions = []
+    for shell, path in (("bash", ("bash-completion", "completions", "glyphtag")),
+                        ("zsh", ("zsh", "vendor-completions", "_glyphtag")),
+                        ("fish", ("fish", "vendor_completions.d", "glyphtag.fish"))):
+        source_name = os.path.join("doc", "glyphtag.%s-completion" % shell)
+        with open(os.path.join(source, source_name), "rb") as f:
+            completions.append((os.path.join(root, "share", *path), f.read(), source_name))
     for installed, original, what in ((os.path.join(root, mandir, "man1", "glyphtag.1.gz"), page,
                                        "doc/glyphtag.1.in with the installed GLYPHTAG.DOC"),
                                       (os.path.join(root, docdir, "GLYPHTAG.DOC"), doc,
                                        "GLYPHTAG.DOC"),
                                       (os.path.join(root, docdir, "README.md"), readme,
                                        "README.md"),
-                                      (os.path.join(root, "share", "bash-completion",
-                                                    "completions", "glyphtag"), completion,
-                                       "doc/glyphtag.bash-completion")):
+                                      *completions):
         if not os.path.isfile(installed):
             fail("not installed: %s" % installed)
             continue
@@ -444,6 +447,9 @@ def check_tree(root, prefix, bindir, mandir, docdir, source, sample):
         with opener(installed, "rb") as a:
             if a.read() != original:
                 fail("%s differs from %s" % (installed, what))
+    for name in ("copyright", "changelog.gz"):
+        if not os.path.isfile(os.path.join(root, docdir, name)):
+            fail("not installed: %s" % os.path.join(root, docdir, name))
     work = tempfile.mkdtemp(prefix="glyphtag-run-")
     try:
         shutil.copy(sample, os.path.join(work, "sample.ttf"))
