@@ -86,11 +86,7 @@ int32_t LoadImage(FileHandle file, bool allowPartial, uint16_t& status) {
     }
     done += piece;
   }
-  status = static_cast<uint16_t>(SeekToStart(file));
-  if (status != 0) {
-    ReleaseImage();
-    return 0;
-  }
+  status = 0;
   // The bytes past the file are read as padding and as tags of short files.
   if (allocated) std::memset(image + n, 0, static_cast<size_t>(capacity - n));
   loadedSize = n;

@@ -109,7 +109,7 @@ namespace {
 
 std::string ToUtf8(std::string_view text, bool keepControls) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() * 3);  // every character of the code page is in the BMP
   for (char ch : text) {
     const uint8_t b = static_cast<uint8_t>(ch);
     const bool control = b == '\r' || b == '\n' || b == '\b' || b == '\a';

@@ -80,14 +80,13 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool IsDirectory(const std::string& path) {
+PathKind KindOfPath(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) {
+    return errno == ENAMETOOLONG ? PathKind::NameTooLong : PathKind::Missing;
+  }
+  if (S_ISDIR(st.st_mode)) return PathKind::Directory;
+  return S_ISREG(st.st_mode) ? PathKind::Regular : PathKind::Other;
 }
 
 std::string ProgramFilePath() {
@@ -95,11 +94,6 @@ std::string ProgramFilePath() {
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
   return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path, static_cast<size_t>(n))
                                                        : std::string();
-}
-
-bool IsNameTooLong(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) != 0 && errno == ENAMETOOLONG;
 }
 
 bool IsDirectoryEntry(const std::string& path) {
@@ -134,6 +128,7 @@ int OpenForReading(const std::string& path, FileHandle& file) {
   struct stat st;
   if (fstat(file.fd, &st) != 0) return PcErrorCode(errno);
   file.regular = S_ISREG(st.st_mode);
+  file.size = st.st_size;
   return 0;
 }
 
@@ -142,9 +137,7 @@ int QueryFileSize(FileHandle file, int64_t& size) {
     size = static_cast<int64_t>(FileProbe.memoryInput->size());
     return 0;
   }
-  struct stat st;
-  if (fstat(file.fd, &st) != 0) return PcErrorCode(errno);
-  size = st.st_size;
+  size = file.size;
   return 0;
 }
 
@@ -168,14 +161,6 @@ int ReadPiece(FileHandle file, uint8_t* into, size_t size, size_t& got) {
     got += static_cast<size_t>(n);
   }
   return 0;
-}
-
-int SeekToStart(FileHandle file) {
-  if (file.fd == kMemoryFd) {
-    memoryPosition = 0;
-    return 0;
-  }
-  return lseek(file.fd, 0, SEEK_SET) < 0 ? PcErrorCode(errno) : 0;
 }
 
 int CloseFile(FileHandle& file) {

@@ -10,14 +10,12 @@
 
 // True when the path names something that is not a directory.
 bool FileExists(const std::string& path);
-// True when the path names a directory (links followed).
-bool IsDirectory(const std::string& path);
-// True when the path names a regular file (links followed): a FIFO, socket or
-// device is no font file, and a FIFO would wait for a writer.
-bool IsRegularFile(const std::string& path);
-// True when the system refuses the path as too long (ENAMETOOLONG): longer
-// than PATH_MAX, or with a part longer than NAME_MAX.
-bool IsNameTooLong(const std::string& path);
+// What a path names, links followed, from one look. NameTooLong: the system
+// refuses the path as too long (longer than PATH_MAX, or with a part longer
+// than NAME_MAX). Other: a FIFO, socket or device, which is no font file (and
+// a FIFO would wait for a writer).
+enum class PathKind { Missing, NameTooLong, Directory, Regular, Other };
+PathKind KindOfPath(const std::string& path);
 // True when the path names an entry of a directory (of any kind, a dangling
 // link too), as the shell's "*" or "sub/*" would list it: its last part is a
 // name, not "." or "..", nor empty.
@@ -31,13 +29,14 @@ std::string ProgramFilePath();
 struct FileHandle {
   int fd = -1;
   bool regular = true;  // what the open descriptor is, as the kernel says
+  int64_t size = 0;     //   and its size then
 };
 
 int OpenForReading(const std::string& path, FileHandle& file);
+// The size the file had when it was opened.
 int QueryFileSize(FileHandle file, int64_t& size);
 // One read request; `got` may come back smaller than `size` at the end of the file.
 int ReadPiece(FileHandle file, uint8_t* into, size_t size, size_t& got);
-int SeekToStart(FileHandle file);
 int CloseFile(FileHandle& file);
 
 // Writes all bytes, one request after another; a write that stores fewer

@@ -514,6 +514,12 @@ int WriteTerminalStandardOutput(const ConsoleRequest& request) {
 
 void OpenTerminalKeyboard() {
   if (rawActive) return;
+  // Made only here, where keys are awaited: a batch run waits for none.
+  int wake[2];
+  if (term.wakeRead < 0 && pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    term.wakeRead = wake[0];
+    term.wakeWrite = wake[1];
+  }
   if (OpenTty()) {
     EnterRawMode();
   } else {
@@ -568,14 +574,18 @@ TerminalAnswer CheckTerminal(std::string& name) {
 }
 
 // A signal ignored at start stays ignored: nohup, or a background job that
-// the terminal's Ctrl-C and stops are not meant for.
+// the terminal's Ctrl-C and stops are not meant for. One call sets the
+// handler and reads what was there; the signals are blocked meanwhile (see
+// StartTerminalConsole), so none meets the handler before an ignored one is
+// put back, and putting SIG_IGN back discards one that came.
 void Handle(int sig, void (*handler)(int)) {
   struct sigaction sa, before;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = handler;  // no SA_RESTART: a waiting call must wake
-  if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
-  sigaction(sig, &sa, nullptr);
+  if (sigaction(sig, &sa, &before) == 0 && before.sa_handler == SIG_IGN) {
+    sigaction(sig, &before, nullptr);
+  }
 }
 
 }  // namespace
@@ -585,20 +595,22 @@ void StartTerminalConsole() {
   // and messages meant for the screen would land in the font. Read-only, so
   // that a write to it still fails as it would have: a listing that cannot
   // reach standard output is no success.
+  // One poll tells of all three (a closed one shows POLLNVAL).
+  struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const bool polled = poll(standard, 3, 0) >= 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != fd) break;
+    const bool closed = polled ? (standard[fd].revents & POLLNVAL) != 0 : fcntl(fd, F_GETFD) < 0;
+    if (closed && open("/dev/null", O_RDONLY) != fd) break;
   }
   ResetConsole(BackEnd::Terminal, kStartUpAttr);
   term.termCanDraw = TermCanDraw();
   term.sequencePauseMs = SequencePause();
   term.errorAnsi = term.termCanDraw && isatty(STDERR_FILENO) == 1;
   DrawOnStandardError();
-  int wake[2];
-  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
-    term.wakeRead = wake[0];
-    term.wakeWrite = wake[1];
-  }
   std::atexit(RestoreAtExit);
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
   Handle(SIGINT, OnInterrupt);
   for (const int sig : kEndingSignals) Handle(sig, OnTermination);
   // The real-time signals too: their default ends the process. SIGRTMIN
@@ -611,6 +623,7 @@ void StartTerminalConsole() {
   // process, so the run can report it and leave every file as it was.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 int TerminalServe(const ConsoleRequest& request) {

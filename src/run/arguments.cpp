@@ -252,18 +252,17 @@ void ParseArguments() {
   }
   Shared.InFilePath = args[0];
   Shared.InFileName = ShownFileName(args[0]);
-  if (!FileExists(Shared.InFilePath)) {
-    // The name goes last: a message is cut at 255 characters, and the name
-    // shown may take all of them.
-    if (IsNameTooLong(Shared.InFilePath)) {
+  // The name goes last: a message is cut at 255 characters, and the name
+  // shown may take all of them.
+  switch (KindOfPath(Shared.InFilePath)) {
+    case PathKind::NameTooLong:
       ErrorExit("The file name is too long: " + Shared.InFileName + ".");
-    }
-    if (IsDirectory(Shared.InFilePath)) {
+    case PathKind::Directory:
       ErrorExit(Shared.InFileName + " is a directory, not a font file.");
-    }
-    ErrorExit("Can't find file " + Shared.InFileName + ".");
+    case PathKind::Missing: ErrorExit("Can't find file " + Shared.InFileName + ".");
+    case PathKind::Other: RefuseIrregularInput();
+    case PathKind::Regular: break;
   }
-  if (!IsRegularFile(Shared.InFilePath)) RefuseIrregularInput();
 
   Shared.ChangeRequested = n > 1;
   if (!Shared.ChangeRequested) return;
