@@ -371,6 +371,25 @@ TEST(Faults, ClosedStandardOutput) {
   EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "out.ttf"}));
 }
 
+// While glyphtag runs, a channel it was started without holds /dev/null, so
+// no file it opens can take that number.
+TEST(Faults, AClosedChannelIsHeldByDevNull) {
+  TempDir dir;
+  dir.Write("in.ttf", SmallFont());
+  dir.Write("out.ttf", SmallFont());
+  Redirects closed;
+  closed.closeStandardOutput = true;
+  PtySession s({"in.ttf", "out.ttf", "Zefirin"}, dir.Path(), GLYPHTAG_BINARY, closed);
+  ASSERT_TRUE(s.Started());
+  ASSERT_TRUE(s.WaitFor("Do you want to reuse it? (y/n) ")) << s.Output();
+  char target[256] = {};
+  const std::string link = "/proc/" + std::to_string(s.Pid()) + "/fd/1";
+  EXPECT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/dev/null");
+  s.Send("n");
+  EXPECT_EQ(s.WaitExit(), Exited(1));
+}
+
 // A failed standard output cannot show its own run-time error line: it goes
 // to standard error too.
 TEST(Faults, StandardOutputOnAFullDevice) {

@@ -243,6 +243,7 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
       if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(125);
       close(fd);
     }
+    if (redirects.closeStandardOutput) close(STDOUT_FILENO);
     ExecChild(cwd, argv, envp);
   }
   close(slave);  // the child's exit must close the terminal's last slave side

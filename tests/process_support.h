@@ -48,6 +48,7 @@ std::string Visible(std::string_view bytes);
 struct Redirects {
   std::string standardInput;  // empty: the terminal
   std::string standardError;  // empty: the terminal; else created or truncated
+  bool closeStandardOutput = false;  // as by ">&-"
 };
 
 // The pseudo-terminal's window, in character cells.
@@ -71,6 +72,7 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   // Everything read so far.
   const std::string& Output() const { return output_; }
   // Reads until text appears at or after position from; false if the child
