@@ -46,6 +46,7 @@ namespace {
 // hex where it does not; UTF-8 of the font's own characters, JSON-escaped.
 TEST_F(ListMode, JsonGivesEveryRecord) {
   const std::string loneSurrogate("\xD8\x3D\x00" "A", 4);
+  const std::string twoLowSurrogates("\x00" "A" "\xDC\x00\xDC\x00", 6);
   Write("f.ttf", FontWithNames({
                      {1, 0, 0, 1, "Caf\x8E"},  // Mac Roman e-acute
                      {3, 1, 0x0409, 1, fontgen::Utf16Be(std::u16string(u"Caf\u00e9 \u4e2d"))},
@@ -53,6 +54,7 @@ TEST_F(ListMode, JsonGivesEveryRecord) {
                      {3, 1, 0x0409, 4, fontgen::Utf16Be(std::string("\"Q\"\\\t\x01"))},
                      {3, 1, 0x0409, 5, loneSurrogate},
                      {3, 1, 0x0409, 6, "odd"},
+                     {3, 1, 0x0409, 7, twoLowSurrogates},
                      {3, 2, 0x0411, 1, "\x83\x41"},  // Shift-JIS
                  }));
   ASSERT_EQ(Run({"--json", "f.ttf"}), 0);
@@ -72,6 +74,8 @@ TEST_F(ListMode, JsonGivesEveryRecord) {
             "\"d83d0041\"},\n"
             "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 6, \"hex\": "
             "\"6f6464\"},\n"
+            "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 7, \"hex\": "
+            "\"0041dc00dc00\"},\n"
             "  {\"platform\": 3, \"encoding\": 2, \"language\": 1041, \"nameID\": 1, \"hex\": "
             "\"8341\"}\n"
             "]}\n");

@@ -476,6 +476,28 @@ TEST_F(Rebuild, HeadOffTheFourByteGridStillSumsRight) {
   }
 }
 
+TEST_F(Rebuild, BytesOutsideTheTablesCountInTheWholeSum) {
+  // Junk in a table's padding, between tables, and after the last table,
+  // on both sides of the naming table: the whole font's sum takes it all.
+  std::vector<fontgen::SfntTable> tables = {{"aodd", "0123456789"}};  // 2 bytes of padding
+  for (const fontgen::SfntTable& t : fontgen::BasicFontTables()) tables.push_back(t);
+  tables.push_back({"name", fontgen::NameTable(fontgen::StandardNames("Orchard", "Bold"))});
+  tables.push_back({"zodd", "abcde"});  // 3 bytes of padding
+  const size_t name = tables.size() - 2, last = tables.size() - 1;
+  fontgen::AssembleOptions options;
+  for (size_t i = 0; i < tables.size(); ++i) options.fileOrder.push_back(i);
+  options.gapAfter = {{0, "\x12\x34\x56\x78"}, {name, "GAPS"}, {last, "JUNK"}};
+  options.padLast = true;
+  std::string font = fontgen::AssembleSfnt(tables, options);
+  for (const DirectoryEntry& e : fontgen::ReadDirectory(font)) {
+    for (uint32_t at = e.offset + e.length; at % 4 != 0; ++at) font[at] = '\xEE';
+  }
+  for (const std::string family : {"Zefirin", "Z", "Orchard"}) {
+    SCOPED_TRACE(family);
+    Rename(font, {family});
+  }
+}
+
 TEST_F(Rebuild, GrowthPastTheLimitsIsRefusedBeforeWriting) {
   fontgen::FontRecipe r;
   r.namePlace = fontgen::NamePlace::First;

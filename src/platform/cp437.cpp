@@ -63,22 +63,33 @@ char32_t Cp437ToNameCharacter(uint8_t b) {
   return b;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+namespace {
+
+// c's UTF-8 form written at p; the end of it.
+char* PutUtf8(char* p, char32_t c) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    *p++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *p++ = static_cast<char>(0xC0 | (c >> 6));
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *p++ = static_cast<char>(0xE0 | (c >> 12));
+    *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *p++ = static_cast<char>(0xF0 | (c >> 18));
+    *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return p;
+}
+
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t c) {
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(PutUtf8(bytes, c) - bytes));
 }
 
 long DecodeUtf8(std::string_view text, size_t& pos) {
@@ -108,17 +119,20 @@ long DecodeUtf8(std::string_view text, size_t& pos) {
 namespace {
 
 std::string ToUtf8(std::string_view text, bool keepControls) {
-  std::string out;
-  out.reserve(text.size() * 3);  // every character of the code page is in the BMP
+  // Written in place, in room for the longest form (every character of the
+  // code page is in the BMP): every run's banner comes through here.
+  std::string out(text.size() * 3, '\0');
+  char* end = out.data();
   for (char ch : text) {
     const uint8_t b = static_cast<uint8_t>(ch);
     const bool control = b == '\r' || b == '\n' || b == '\b' || b == '\a';
     if ((keepControls && control) || (b >= 0x20 && b < 0x7F)) {
-      out += ch;
+      *end++ = ch;
     } else {
-      AppendUtf8(out, Cp437ToUnicode(b));
+      end = PutUtf8(end, Cp437ToUnicode(b));
     }
   }
+  out.resize(static_cast<size_t>(end - out.data()));
   return out;
 }
 

@@ -1,4 +1,10 @@
 // Checksums and the output file.
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <numeric>
+#include <vector>
+
 #include "image/image.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -22,9 +28,62 @@ void ComputeTableChecksums() {
   }
 }
 
+namespace {
+
+// The whole font's sum from its tables' own sums, walking only the bytes
+// outside them (header, directory, gaps, padding), so the file is read once
+// more only in part. That holds while the tables lie on the 4-byte grid
+// without sharing a byte, as in nearly every font; false otherwise.
+bool SumFromTables(uint32_t& sum) {
+  std::vector<int> order;
+  try {
+    order.resize(static_cast<size_t>(Font.NumTables));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [](int a, int b) {
+    return EntryField(a, kEntryOffset) < EntryField(b, kEntryOffset);
+  });
+  sum = 0;
+  int64_t done = 0;  // the bytes summed so far
+  for (const int i : order) {
+    const int64_t start = EntryField(i, kEntryOffset);
+    const int64_t length = EntryField(i, kEntryLength);
+    if (length == 0) continue;  // adds nothing wherever it points
+    if (start % 4 != 0 || start < done || start + length > Font.NewFontSize) return false;
+    uint32_t part = 0;
+    if (!ImageChecksum(static_cast<int32_t>(done), static_cast<int32_t>(start - done), part)) {
+      return false;
+    }
+    sum += part + EntryField(i, kEntryChecksum);
+    done = start + length;
+    if (done % 4 != 0) {
+      // The table's sum took its padding for zeros; the file holds its bytes.
+      const auto word = static_cast<int32_t>(done - done % 4);
+      uint32_t whole = 0, own = 0;
+      if (!ImageChecksum(word, 4, whole) ||
+          !ImageChecksum(word, static_cast<int32_t>(done % 4), own)) {
+        return false;
+      }
+      sum += whole - own;
+      done = word + 4;
+    }
+  }
+  uint32_t rest = 0;
+  if (done < Font.NewFontSize &&
+      !ImageChecksum(static_cast<int32_t>(done), static_cast<int32_t>(Font.NewFontSize - done), rest)) {
+    return false;
+  }
+  sum += rest;
+  return true;
+}
+
+}  // namespace
+
 void ComputeChecksumAdjustment() {
   uint32_t sum = 0;
-  if (!ImageChecksum(0, Font.NewFontSize, sum)) {
+  if (!SumFromTables(sum) && !ImageChecksum(0, Font.NewFontSize, sum)) {
     RejectDamagedFont("The font with the new names would be larger than 650,000 bytes.");
   }
   // In a head table off the 4-byte grid the adjustment straddles two words

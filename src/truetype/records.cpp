@@ -167,17 +167,22 @@ TextForm FormOf(const NameKey& key) {
 }
 
 bool DecodeText(TextForm form, const std::string& bytes, std::u16string& text) {
-  text.clear();
+  // Sized once and filled in place: every record of every font passes here.
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
   if (form == TextForm::MacRoman) {
-    for (const char c : bytes) {
-      const auto b = static_cast<uint8_t>(c);
-      text += b < 0x80 ? static_cast<char16_t>(b) : kMacRoman[b - 0x80];
+    text.resize(bytes.size());
+    for (size_t k = 0; k < bytes.size(); ++k) {
+      text[k] = b[k] < 0x80 ? static_cast<char16_t>(b[k]) : kMacRoman[b[k] - 0x80];
     }
     return true;
   }
-  if (form != TextForm::Utf16 || bytes.size() % 2 != 0) return false;
-  for (size_t k = 0; k < bytes.size(); k += 2) {
-    text += static_cast<char16_t>((static_cast<uint8_t>(bytes[k]) << 8) | static_cast<uint8_t>(bytes[k + 1]));
+  if (form != TextForm::Utf16 || bytes.size() % 2 != 0) {
+    text.clear();
+    return false;
+  }
+  text.resize(bytes.size() / 2);
+  for (size_t k = 0; k < text.size(); ++k) {
+    text[k] = static_cast<char16_t>((b[2 * k] << 8) | b[2 * k + 1]);
   }
   return true;
 }
@@ -209,12 +214,11 @@ std::u16string Utf16Units(const std::string& bytes) {
 }
 
 bool WholeCharacters(const std::u16string& text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (IsLowSurrogate(text[i])) return false;
-    if (IsHighSurrogate(text[i])) {
-      if (i + 1 >= text.size() || !IsLowSurrogate(text[i + 1])) return false;
-      ++i;
-    }
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    if ((text[i] & 0xF800) != 0xD800) continue;  // no surrogate: the common case, one test
+    if (IsLowSurrogate(text[i]) || i + 1 >= n || !IsLowSurrogate(text[i + 1])) return false;
+    ++i;
   }
   return true;
 }
