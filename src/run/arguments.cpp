@@ -282,7 +282,7 @@ void ParseArguments() {
   }
 
   Shared.OutAttrSaved = false;
-  if (FileExists(Shared.OutFilePath) && !forceReuse) AskToReuseOutput();
+  if (!forceReuse && FileExists(Shared.OutFilePath)) AskToReuseOutput();
 
   if (n == 2) {
     Shared.Interactive = true;
