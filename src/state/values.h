@@ -73,7 +73,8 @@ struct NameKey {
 };
 
 // A name record as found: its index, its key, its bytes and, where glyphtag
-// decodes them exactly, its text.
+// decodes them exactly, its text (in the family and style records; in every
+// record once DecodeEveryRecord has run).
 struct FoundRecord {
   uint16_t index = 0;
   NameKey key = {};

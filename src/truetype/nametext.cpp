@@ -85,6 +85,7 @@ void ListFont() {
   const FoundName style = ReadName(Font.StyleRecord);
   const FoundName full = ReadName(Font.FullRecord);
   if (Shared.JsonListing) {
+    DecodeEveryRecord();
     ListNamesAsJson(Utf16Units(family.bytes), Utf16Units(style.bytes), Utf16Units(full.bytes),
                     Font.Records);
   }

@@ -72,6 +72,19 @@ NameKey KeyOf(int i) {
           RecordField(i, kRecordLanguage), RecordField(i, kRecordNameId)};
 }
 
+// Only the family rule and the notes read a record's text, and only these
+// IDs' (the JSON listing decodes the rest): a licence in a dozen languages
+// would cost every run its decoding.
+bool IsFamilyOrStyle(uint16_t nameId) {
+  return nameId == kNameIdFamily || nameId == kNameIdStyle || nameId == kNameIdTypoFamily ||
+         nameId == kNameIdTypoSubfamily;
+}
+
+void DecodeRecord(FoundRecord& r) {
+  r.decoded = DecodeText(FormOf(r.key), r.bytes, r.text);
+  r.whole = r.decoded && WholeCharacters(r.text);
+}
+
 bool IsUsEnglish(const NameKey& key) {
   return key.platform == kPlatformMicrosoft && key.language == kLanguageUsEnglish;
 }
@@ -120,10 +133,7 @@ void ChooseFamilies() {
   std::vector<GroupNames> names;
   for (const FoundRecord& r : Font.Records) {
     const uint16_t id = r.key.nameId;
-    if (id != kNameIdFamily && id != kNameIdStyle && id != kNameIdTypoFamily &&
-        id != kNameIdTypoSubfamily) {
-      continue;
-    }
+    if (!IsFamilyOrStyle(id)) continue;
     std::u16string text;
     if (!GroupText(r, text)) continue;
     const FamilyGroup& g = GroupFor(r.key.platform, r.key.language);
@@ -249,6 +259,12 @@ const FamilyGroup* GroupOf(uint16_t platform, uint16_t language) {
   return nullptr;
 }
 
+void DecodeEveryRecord() {
+  for (FoundRecord& r : Font.Records) {
+    if (!IsFamilyOrStyle(r.key.nameId)) DecodeRecord(r);
+  }
+}
+
 void FindNameRecords() {
   Font.Records.clear();
   Font.Records.reserve(Font.NameCount);
@@ -258,8 +274,7 @@ void FindNameRecords() {
     r.index = static_cast<uint16_t>(i);
     r.key = KeyOf(i);
     r.bytes = RecordBytes(i);
-    r.decoded = DecodeText(FormOf(r.key), r.bytes, r.text);
-    r.whole = r.decoded && WholeCharacters(r.text);
+    if (IsFamilyOrStyle(r.key.nameId)) DecodeRecord(r);
     if (IsUsEnglish(r.key)) {
       const NameSlot slot = {r.index, RecordField(i, kRecordStringOffset),
                              static_cast<uint16_t>(r.bytes.size())};

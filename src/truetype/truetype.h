@@ -98,8 +98,11 @@ void LocateNamingTable();
 // program works with.
 // Reads Font.NameCount, NameOffset, StorageStart; sets Font.Records, the
 // three names' records Font.FamilyRecord, StyleRecord, FullRecord (the last
-// Microsoft US English record of IDs 1, 2 and 4), and Font.Groups.
+// Microsoft US English record of IDs 1, 2 and 4), and Font.Groups. Only the
+// family and style records (IDs 1, 2, 16, 17) are decoded.
 void FindNameRecords();
+// Decodes the others, for the JSON listing.
+void DecodeEveryRecord();
 // How a record's bytes are text: UTF-16 (the Unicode platform, Microsoft's
 // encodings 0, 1 and 10), Mac Roman (Macintosh encoding 0 but in the
 // languages whose encoding 0 is a variant of it), or a form glyphtag does
