@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <numeric>
 #include <vector>
 
 #include "image/image.h"
@@ -35,29 +34,34 @@ namespace {
 // more only in part. That holds while the tables lie on the 4-byte grid
 // without sharing a byte, as in nearly every font; false otherwise.
 bool SumFromTables(uint32_t& sum) {
-  std::vector<int> order;
+  struct Placed {
+    int64_t start, length;
+    uint32_t sum;
+  };
+  std::vector<Placed> tables;
   try {
-    order.resize(static_cast<size_t>(Font.NumTables));
+    tables.reserve(Font.NumTables);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [](int a, int b) {
-    return EntryField(a, kEntryOffset) < EntryField(b, kEntryOffset);
-  });
+  for (int i = 0; i < Font.NumTables; ++i) {
+    // An entry of no bytes adds nothing wherever it points.
+    if (EntryField(i, kEntryLength) == 0) continue;
+    tables.push_back({EntryField(i, kEntryOffset), EntryField(i, kEntryLength),
+                      EntryField(i, kEntryChecksum)});
+  }
+  std::sort(tables.begin(), tables.end(),
+            [](const Placed& a, const Placed& b) { return a.start < b.start; });
   sum = 0;
   int64_t done = 0;  // the bytes summed so far
-  for (const int i : order) {
-    const int64_t start = EntryField(i, kEntryOffset);
-    const int64_t length = EntryField(i, kEntryLength);
-    if (length == 0) continue;  // adds nothing wherever it points
-    if (start % 4 != 0 || start < done || start + length > Font.NewFontSize) return false;
+  for (const Placed& t : tables) {
+    if (t.start % 4 != 0 || t.start < done || t.start + t.length > Font.NewFontSize) return false;
     uint32_t part = 0;
-    if (!ImageChecksum(static_cast<int32_t>(done), static_cast<int32_t>(start - done), part)) {
+    if (!ImageChecksum(static_cast<int32_t>(done), static_cast<int32_t>(t.start - done), part)) {
       return false;
     }
-    sum += part + EntryField(i, kEntryChecksum);
-    done = start + length;
+    sum += part + t.sum;
+    done = t.start + t.length;
     if (done % 4 != 0) {
       // The table's sum took its padding for zeros; the file holds its bytes.
       const auto word = static_cast<int32_t>(done - done % 4);
