@@ -19,23 +19,30 @@ TEST_F(ListMode, FiveLinesAsFound) {
   EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
-TEST_F(ListMode, NamesShownInCodePage437) {
-  Write("f.ttf", FontWithNames({{3, 1, 0x0409, 1, fontgen::Utf16Be(std::u16string(u"Caf\u00e9"))},
-                                {3, 1, 0x0409, 2, fontgen::Utf16Be(std::u16string(u"\u4e2d\u2019"))},
-                                fontgen::MsName(4, "x")}));
-  ASSERT_EQ(Run({"f.ttf"}), 0);
-  // As the terminal gets it: UTF-8 of code page 437.
-  EXPECT_EQ(MemoryConsole().standardOutput, ExpectedListing("F.TTF", "Caf\xc3\xa9", "??", "x"));
-}
-
-// A control in a name shows as its picture in the listing, in-process as on
-// the terminal: no line of it can be forged.
-TEST_F(ListMode, ControlsInNamesShowAsPictures) {
-  Write("f.ttf", FontWithNames({fontgen::MsName(1, "Evil\nName"), fontgen::MsName(2, "Bo\rld"),
-                                fontgen::MsName(4, "x\x1b[2J")}));
-  ASSERT_EQ(Run({"f.ttf"}), 0);
-  EXPECT_EQ(MemoryConsole().standardOutput,
-            ExpectedListing("F.TTF", "Evil\xe2\x97\x99Name", "Bo\xe2\x99\xaald", "x\xe2\x86\x90[2J"));
+// As the terminal gets them: UTF-8 of code page 437, "?" for what it lacks,
+// and a control as its picture, in-process as on the terminal, so no line of
+// the listing can be forged.
+TEST_F(ListMode, NamesShownAsTheTerminalGetsThem) {
+  const struct {
+    const char* what;
+    std::vector<fontgen::NameRecord> names;
+    const char *family, *style, *full;
+  } cases[] = {
+      {"code page 437",
+       {{3, 1, 0x0409, 1, fontgen::Utf16Be(std::u16string(u"Caf\u00e9"))},
+        {3, 1, 0x0409, 2, fontgen::Utf16Be(std::u16string(u"\u4e2d\u2019"))},
+        fontgen::MsName(4, "x")},
+       "Caf\xc3\xa9", "??", "x"},
+      {"controls",
+       {fontgen::MsName(1, "Evil\nName"), fontgen::MsName(2, "Bo\rld"), fontgen::MsName(4, "x\x1b[2J")},
+       "Evil\xe2\x97\x99Name", "Bo\xe2\x99\xaald", "x\xe2\x86\x90[2J"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("f.ttf", FontWithNames(c.names));
+    ASSERT_EQ(Run({"f.ttf"}), 0);
+    EXPECT_EQ(MemoryConsole().standardOutput, ExpectedListing("F.TTF", c.family, c.style, c.full));
+  }
 }
 
 }  // namespace

@@ -487,12 +487,11 @@ TEST_F(Rebuild, BytesOutsideTheTablesCountInTheWholeSum) {
   fontgen::AssembleOptions options;
   for (size_t i = 0; i < tables.size(); ++i) options.fileOrder.push_back(i);
   options.gapAfter = {{0, "\x12\x34\x56\x78"}, {name, "GAPS"}, {last, "JUNK"}};
-  options.padLast = true;
   std::string font = fontgen::AssembleSfnt(tables, options);
   for (const DirectoryEntry& e : fontgen::ReadDirectory(font)) {
     for (uint32_t at = e.offset + e.length; at % 4 != 0; ++at) font[at] = '\xEE';
   }
-  for (const std::string family : {"Zefirin", "Z", "Orchard"}) {
+  for (const char* family : {"Zefirin", "Z", "Orchard"}) {
     SCOPED_TRACE(family);
     Rename(font, {family});
   }
