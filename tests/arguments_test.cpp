@@ -90,8 +90,8 @@ TEST_F(CommandLine, ModesAndTheReuseOption) {
       {{"a.ttf", "/?"}, true, true, "/?", ""},
       {{"a.ttf", "c.ttf", "/?"}, true, false, "C.TTF", "/?"},
       {{"a.ttf", "c.ttf", "Park", "Avenue"}, true, false, "C.TTF", "Park Avenue"},
-      {{"", "a.ttf", "", "c.ttf", "X"}, true, false, "C.TTF", "X"},  // empty words dropped
-      {{" ", "a.ttf", "\t", "c.ttf", " \t\n", "X"}, true, false, "C.TTF", "X"},  // blank ones too
+      {{"a.ttf", "c.ttf", "", "X", " \t\n", "Y"}, true, false, "C.TTF", "X Y"},  // empty words dropped
+      {{"a.ttf", "c.ttf", "X", "/r", ""}, true, false, "C.TTF", "X"},  // after the options too
       {{"a.ttf", "c.ttf", " "}, true, true, "C.TTF", ""},  // a blank family is no word
       {{"a.ttf", "c.ttf", "", "/r"}, true, true, "C.TTF", ""},
   };
@@ -247,9 +247,20 @@ TEST_F(CommandLine, OptionWordsOnlyComeFirst) {
       {{"nofile.ttf", "--help"}, late("--help")},  // before any file is looked at
       {{"--json", "--quiet", "a.ttf"}, late("--quiet")},
       {{"--json", "a.ttf", "--help"}, late("--help")},
-      {{"-q", "-q", "a.ttf"}, "The option -q is given twice."},
-      {{"--quiet", "a.ttf", "-q"}, "The option -q is given twice."},
-      {{"-q", "--json", "a.ttf", "--json"}, "The option --json is given twice."},
+      // Alone they answer; beside any other word they are no file either.
+      {{"--help", "a.ttf"}, late("--help")},
+      {{"--version", "c.ttf"}, late("--version")},
+      {{"-h", "c.ttf", "Newname"}, late("-h")},
+      {{"-V", "a.ttf", "c.ttf", "X", "/r"}, late("-V")},
+      // "--" ends the leading options; anywhere else it is out of place.
+      {{"a.ttf", "c.ttf", "--", "Fam"}, late("--")},
+      {{"a.ttf", "--"}, late("--")},
+      {{"--", "a.ttf", "--"}, late("--")},
+      {{"--", "a.ttf", "c.ttf", "-q"}, late("-q")},
+      {{"--", "-q", "a.ttf"}, "Can't find file -Q."},
+      {{"-q", "-q", "a.ttf"}, "glyphtag: The option -q is given twice."},
+      {{"--quiet", "a.ttf", "-q"}, "glyphtag: The option -q is given twice."},
+      {{"-q", "--json", "a.ttf", "--json"}, "glyphtag: The option --json is given twice."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -263,10 +274,48 @@ TEST_F(CommandLine, OptionWordsOnlyComeFirst) {
   EXPECT_EQ(Shared.OutFilePath, "./-q");
   ASSERT_EQ(Run({"a.ttf", "c.ttf", "'-q'"}), 0);
   EXPECT_EQ(Shared.NewFamily, "-q");
-  EXPECT_EQ(Run({"--version", "c.ttf"}), 1);
-  EXPECT_EQ(Row(5), "Can't find file --VERSION.");
   ASSERT_EQ(Run({"-q", "--json", "a.ttf"}), 0);
   EXPECT_TRUE(Shared.Quiet && Shared.JsonListing);
+  // After "--" the next word is the font, whatever it starts with.
+  Write("-q", "font");
+  Write("--help", "font");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> ended = {
+      {{"--", "-q"}, "-q"},
+      {{"-q", "--", "--help"}, "--help"},
+      {{"-q", "--json", "--", "-q"}, "-q"},
+      {{"--", "--help", "c.ttf", "Fam"}, "--help"},
+  };
+  for (const auto& [args, font] : ended) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ASSERT_EQ(Run(args), 0);
+    EXPECT_EQ(Shared.InFilePath, font);
+  }
+  EXPECT_EQ(Shared.NewFamily, "Fam");
+}
+
+// An unset shell variable in the font's or the output's place never moves
+// the family's first word into the output's: refused before anything is read.
+TEST_F(CommandLine, BlankFileNamesAreRefusedAndNothingIsTouched) {
+  Write("Park", "unrelated");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"", "a.ttf", "Park", "Avenue", "/r"}, "The font file name is empty."},
+      {{" ", "b.ttf"}, "The font file name is blank."},
+      {{"\t"}, "The font file name is blank."},
+      {{"--json", ""}, "The font file name is empty."},
+      {{"--", ""}, "The font file name is empty."},
+      {{"a.ttf", "", "Park", "Avenue", "/r"}, "The output file name is empty."},
+      {{"a.ttf", " \n", "Park"}, "The output file name is blank."},
+      {{"a.ttf", ""}, "The output file name is empty."},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_EQ(Run(args), 1);
+    const int row = args[0] == "--json" ? 1 : 5;
+    EXPECT_EQ(Row(row), message);
+    EXPECT_EQ(Row(row + 1), "");
+  }
+  EXPECT_EQ(Read("Park"), "unrelated");
+  EXPECT_EQ(Read("a.ttf"), "font");
 }
 
 TEST_F(CommandLine, InputMustBeARegularFile) {
@@ -304,9 +353,10 @@ TEST_F(CommandLine, ExpandedStarIsRefusedBeforeAnyFileIsTouched) {
       {{"a.ttf", "subdir/c.ttf", "a.ttf", "/r"}, false},
       {{"a.ttf", "subdir/c.ttf", "./b.ttf", "/r"}, false},
       {{"a.ttf", "subdir/c.ttf", "subdir/e.ttf", "/r"}, false},  // no such entry
-      // "a.ttf * X /r" beside a file named " ": blank words count here.
-      {{"a.ttf", " ", "a.ttf", "X", "/r"}, true},
-      {{"a.ttf", "\t", " ", "a.ttf"}, true},
+      // Beside a file named " ", a blank first family word counts here (a
+      // blank output is refused as such).
+      {{"a.ttf", "b.ttf", " ", "X", "/r"}, true},
+      {{"a.ttf", "b.ttf", "\t", " "}, true},
   };
   Write(" ", "font");
   Write("\t", "font");
@@ -382,6 +432,14 @@ TEST_F(CommandLine, OversizedArgumentsAreCutNotOverflowed) {
 
   ASSERT_EQ(Run({"a.ttf", "c.ttf", longName}), 0);
   EXPECT_EQ(Shared.NewFamily, std::string(255, 'x'));
+  // The quotation marks come off first, then the name is cut.
+  for (const size_t length : {254u, 255u, 300u}) {
+    for (const char quote : {'\'', '"'}) {
+      SCOPED_TRACE(std::to_string(length) + quote);
+      ASSERT_EQ(Run({"a.ttf", "c.ttf", quote + std::string(length, 'x') + quote}), 0);
+      EXPECT_EQ(Shared.NewFamily, std::string(std::min<size_t>(length, 255), 'x'));
+    }
+  }
 
   std::vector<std::string> many = {"a.ttf", "c.ttf"};
   for (int i = 0; i < 1000; ++i) many.push_back("w");

@@ -100,8 +100,28 @@ TEST_F(ListMode, JsonEscapesTheTopControlAndTheFileName) {
             "{\"file\": \"a\\\"b\\\\c.ttf\", \"family\": \"x\\u001Fy\", ");
 }
 
+// A font that loads lists every record, though it lacks some of the three
+// names (a Macintosh-only font, one with an empty full name): those are null.
+TEST_F(ListMode, JsonListsAFontWithoutTheThreeNames) {
+  Write("mac.ttf", FontWithNames({fontgen::MacName(1, "Orchard"), fontgen::MsName(2, "Bold"),
+                                  {3, 1, 0x0409, 4, ""}}));
+  ASSERT_EQ(Run({"--json", "mac.ttf"}), 0);
+  EXPECT_EQ(Listing(),
+            "{\"file\": \"mac.ttf\", \"family\": null, \"style\": \"Bold\", \"full\": null, "
+            "\"records\": [\n"
+            "  {\"platform\": 1, \"encoding\": 0, \"language\": 0, \"nameID\": 1, \"text\": "
+            "\"Orchard\"},\n"
+            "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 2, \"text\": "
+            "\"Bold\"},\n"
+            "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 4, \"text\": "
+            "\"\"}\n"
+            "]}\n");
+  EXPECT_EQ(Messages(1), std::vector<std::string>{});
+}
+
 // The JSON listing refuses what list mode refuses, with the same message and
-// status, and without the banner; --quiet leaves out only the banner.
+// status, and without the banner, but for a font without the three names;
+// --quiet leaves out the banner and says which font a message is about.
 TEST_F(ListMode, JsonAndQuietRuns) {
   Write("f.ttf", FontWithNames({fontgen::MsName(1, "Orchard"), fontgen::MsName(2, "Bold"),
                                 fontgen::MsName(4, "Orchard Bold")}));
@@ -114,13 +134,13 @@ TEST_F(ListMode, JsonAndQuietRuns) {
   };
   const std::vector<Case> cases = {
       {{"--json", "gone.ttf"}, 1, {"Can't find file GONE.TTF."}, false},
-      {{"--json", "mac.ttf"}, 1,
-       {"Unable to find the Microsoft US English versions of the font names."}, false},
+      {{"mac.ttf"}, 1, {"Unable to find the Microsoft US English versions of the font names."},
+       true},
       {{"--json"}, 1, {"Use --json with one font file: glyphtag --json FONT.TTF"}, false},
       {{"--json", "f.ttf", "out.ttf"}, 1,
        {"Use --json with one font file: glyphtag --json FONT.TTF"}, false},
       {{"-q", "--json", "f.ttf"}, 0, {}, false},
-      {{"--quiet", "gone.ttf"}, 1, {"Can't find file GONE.TTF."}, false},
+      {{"--quiet", "gone.ttf"}, 1, {"glyphtag: gone.ttf: Can't find file GONE.TTF."}, false},
       {{"-q", "f.ttf", "out.ttf", "Quince"}, 0, {}, false},
       {{"./--quiet"}, 1, {"Can't find file ./--QUIET."}, true},
   };

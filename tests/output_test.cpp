@@ -168,17 +168,36 @@ TEST_F(Output, LinkPlantedInASharedDirectoryIsNotFollowed) {
   }
 }
 
-TEST_F(Output, ADirectoryIsNotReplaced) {
-  Write("in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
+// As cp does: the font goes into the directory under the input's file name,
+// and the reuse question and /r are about that file.
+TEST_F(Output, ADirectoryReceivesTheFontUnderTheInputsName) {
+  ASSERT_EQ(mkdir("src", 0755), 0);
+  Write("src/in.ttf", FontNamed("Orchard", fontgen::Style::Bold));
   ASSERT_EQ(mkdir("fonts", 0755), 0);
   ASSERT_EQ(symlink("fonts", "fonts-link"), 0);
-  for (const char* output : {"fonts", "fonts/", "fonts-link", "."}) {
+  for (const char* output : {"fonts", "fonts/", "fonts-link", "./fonts//"}) {
     SCOPED_TRACE(output);
-    EXPECT_EQ(Run({"in.ttf", output, "Zefirin", "/r"}), 21);
-    EXPECT_EQ(Listing(), "Runtime error 021 at WriteFont.\r\n");
-    EXPECT_EQ(OtherFiles({"in.ttf", "fonts", "fonts-link"}), std::vector<std::string>{});
-    EXPECT_EQ(DirectoryEntries("fonts"), std::vector<std::string>{});
+    EXPECT_EQ(Run({"src/in.ttf", output, "Zefirin"}), 0);
+    EXPECT_EQ(DirectoryEntries("fonts"), std::vector<std::string>{"in.ttf"});
+    EXPECT_EQ(Run({"fonts/in.ttf"}), 0);
+    EXPECT_NE(Listing().find(ListingLine(ListedName::Full, "Zefirin Bold")), std::string::npos);
+    ASSERT_EQ(unlink("fonts/in.ttf"), 0);
   }
+  Write("fonts/in.ttf", "old");
+  EXPECT_EQ(Run({"src/in.ttf", "fonts", "Zefirin"}, {'n'}), 1);
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "FONTS/IN.TTF already exists.  Do you want to reuse it? (y/n) n"});
+  EXPECT_EQ(Read("fonts/in.ttf"), "old");
+  EXPECT_EQ(Run({"src/in.ttf", "fonts", "Zefirin", "/r"}), 0);
+  EXPECT_NE(Read("fonts/in.ttf"), "old");
+  // The directory itself is never replaced, nor one of the input's name in it.
+  ASSERT_EQ(unlink("fonts/in.ttf"), 0);
+  ASSERT_EQ(mkdir("fonts/in.ttf", 0755), 0);
+  EXPECT_EQ(Run({"src/in.ttf", "fonts", "Zefirin", "/r"}), 21);
+  EXPECT_EQ(Listing(), "Runtime error 021 at WriteFont.\r\n");
+  EXPECT_EQ(DirectoryEntries("fonts"), std::vector<std::string>{"in.ttf"});
+  EXPECT_EQ(DirectoryEntries("fonts/in.ttf"), std::vector<std::string>{});
+  EXPECT_EQ(OtherFiles({"src", "fonts", "fonts-link"}), std::vector<std::string>{});
 }
 
 // Where the file system offers no unnamed files the temporary file has a

@@ -236,7 +236,22 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"MissingInput", {"nofile.ttf"}, 1, "Can't find file NOFILE.TTF.\r\n"},
         BatchCase{"DirectoryAsInput", {"Fonts.d"}, 1, "FONTS.D is a directory, not a font file.\r\n"},
         BatchCase{"DotAsInput", {"."}, 1, ". is a directory, not a font file.\r\n"},
-        BatchCase{"EmptyWordDropped", {"", "nofile.ttf"}, 1, "Can't find file NOFILE.TTF.\r\n"},
+        // An empty or blank word in a file's place never moves the family
+        // into the output's ("Park" is no file written), and is no help.
+        BatchCase{"EmptyFont", {"", "font.ttf", "Park", "Avenue", "/r"}, 1,
+                  "The font file name is empty.\r\n"},
+        BatchCase{"EmptyOutput", {"font.ttf", "", "Park", "Avenue", "/r"}, 1,
+                  "The output file name is empty.\r\n"},
+        BatchCase{"BlankOutput", {"font.ttf", " ", "Park", "/r"}, 1,
+                  "The output file name is blank.\r\n"},
+        BatchCase{"OnlyAnEmptyWord", {""}, 1, "The font file name is empty.\r\n"},
+        BatchCase{"HelpAfterAnEmptyWord", {"", "--help"}, 1, LateOption("--help")},
+        // Beside another word the answers are no file either.
+        BatchCase{"HelpBesideAFile", {"--help", "font.ttf"}, 1, LateOption("--help")},
+        BatchCase{"VersionBesideFiles", {"-V", "font.ttf", "new.ttf", "X"}, 1, LateOption("-V")},
+        // "--" ends only the leading options.
+        BatchCase{"EndOfOptionsBeforeTheFamily", {"font.ttf", "new.ttf", "--", "Fam"}, 1,
+                  LateOption("--")},
         BatchCase{"HelpOptionNotFirst", {"nofile.ttf", "/?"}, 1,
                   "Can't find file NOFILE.TTF.\r\n"},
         BatchCase{"InputAlone", {"in.ttf"}, 1, kNotAFont},
@@ -386,7 +401,7 @@ TEST(BatchInput, AnExpandedStarBesideABlankOrAStarNameIsRefused) {
     EXPECT_EQ(r.status, Exited(1)) << Describe(r.status);
     std::string rest;
     ASSERT_TRUE(StartsWithBanner(r.err, &rest));
-    EXPECT_EQ(rest, kQuoteTheStar);
+    EXPECT_EQ(rest, odd == " " ? "The output file name is blank.\r\n" : kQuoteTheStar);
     EXPECT_TRUE(ReadFileBytes(dir.File("fonts/a.ttf")) == font) << "a.ttf replaced";
     EXPECT_TRUE(ReadFileBytes(dir.File("in.ttf")) == font) << "in.ttf replaced";
   }
@@ -397,7 +412,7 @@ TEST(BatchInput, AnExpandedStarBesideABlankOrAStarNameIsRefused) {
 TEST(BatchInput, ARepeatedOrMisplacedOptionIsNamed) {
   Workspace ws;
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"-q", "-q", "font.ttf"}, "The option -q is given twice.\r\n"},
+      {{"-q", "-q", "font.ttf"}, "glyphtag: The option -q is given twice.\n"},
       {{"--json", "--quiet", "font.ttf"}, LateOption("--quiet")},
       {{"--json", "font.ttf", "--json"}, "The option --json is given twice.\r\n"},
   };
@@ -433,8 +448,7 @@ TEST_P(BatchHelp, ShowsFirstPagePlainlyAndLeavesWithoutKeyboard) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BatchHelp,
                          testing::Values(HelpCase{"None", {}}, HelpCase{"SlashQuestion", {"/?"}},
-                                         HelpCase{"QuestionBeforeFile", {"?", "in.ttf"}},
-                                         HelpCase{"OnlyAnEmptyWord", {""}}),
+                                         HelpCase{"QuestionBeforeFile", {"?", "in.ttf"}}),
                          CaseName());
 
 struct HostileCase {
@@ -521,7 +535,6 @@ INSTANTIATE_TEST_SUITE_P(
     Options, PlainAnswer,
     testing::Values(AnswerCase{"Help", {"--help"}, "Usage:\n  glyphtag  "},
                     AnswerCase{"ShortHelp", {"-h"}, "Usage:\n  glyphtag  "},
-                    AnswerCase{"HelpAfterAnEmptyWord", {"", "--help"}, "Usage:\n"},
                     AnswerCase{"Version", {"--version"}, "glyphtag 2.0\n"},
                     AnswerCase{"ShortVersion", {"-V"}, "glyphtag 2.0\n"}),
     CaseName());
@@ -538,17 +551,28 @@ TEST(PlainAnswer, UsageNamesTheWaysToRunTheOptionsAndTheDocuments) {
   EXPECT_EQ(r.out.substr(r.out.size() - 1), "\n");
 }
 
-// Only alone are they options: anywhere else, and as ./--help, a file name.
+// Only alone are they options; beside other words they are refused, never
+// read as a file. A file of such a name is reached as ./--help, or after "--".
 TEST(PlainAnswer, AFileNamedLikeAnOptionIsReachedAsAPath) {
   Workspace ws;
-  ws.dir.Write("--help", "stands in for a font");
-  BatchResult r = RunWithoutTerminal({"./--help"}, ws.dir.Path());
+  const std::string font = ReadFileBytes(ws.dir.File("font.ttf"));
+  ws.dir.Write("--help", font);
+  ws.dir.Write("-dash.ttf", font);
+  BatchResult r = RunWithoutTerminal({"--help", "new.ttf", "Newname"}, ws.dir.Path());
   EXPECT_EQ(r.status, Exited(1));
-  EXPECT_TRUE(Contains(r.err, "Unable to process ./--HELP.\r\n")) << Visible(r.err);
-  r = RunWithoutTerminal({"--version", "out.ttf"}, ws.dir.Path());
-  EXPECT_EQ(r.status, Exited(1));
-  EXPECT_TRUE(Contains(r.err, "Can't find file --VERSION.\r\n")) << Visible(r.err);
-  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(EndsWith(r.err, LateOption("--help"))) << Visible(r.err);
+  EXPECT_FALSE(std::filesystem::exists(ws.dir.File("new.ttf")));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"./--help"}, {"-q", "--", "--help"}, {"--", "-dash.ttf"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    r = RunWithoutTerminal(args, ws.dir.Path());
+    EXPECT_EQ(r.status, Exited(0)) << Visible(r.err);
+    EXPECT_TRUE(Contains(r.out, "Font family name: Orchard\r\n")) << Visible(r.out);
+  }
+  r = RunWithoutTerminal({"--", "-dash.ttf", "-new.ttf", "Newname"}, ws.dir.Path());
+  EXPECT_EQ(r.status, Exited(0)) << Visible(r.err);
+  EXPECT_TRUE(Contains(RunWithoutTerminal({"--", "-new.ttf"}, ws.dir.Path()).out,
+                       "Font family name: Newname\r\n"));
 }
 
 // --- Text from outside: every control shows as its picture ---

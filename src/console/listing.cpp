@@ -15,7 +15,7 @@ void WriteListingLine(std::string_view label, const ShortString& value) {
   int err = WriteText(Channel::Output, label);
   if (err == 0) err = WriteOutsideText(Channel::Output, value);
   if (err == 0) err = WriteText(Channel::Output, "\r\n");
-  if (err != 0) StandardOutputError(err, "ListNames");
+  if (err != 0) RunTimeError(err, "ListNames");
 }
 
 void AppendJsonCharacter(std::string& out, char32_t c) {
@@ -64,6 +64,10 @@ std::string JsonPath(std::string_view path) {
   return out + "\"";
 }
 
+std::string JsonName(const std::optional<std::u16string>& name) {
+  return name ? JsonText(*name) : "null";
+}
+
 std::string JsonHex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out = "\"";
@@ -76,11 +80,13 @@ std::string JsonHex(const std::string& bytes) {
 
 }  // namespace
 
-void ListNamesAsJson(const std::u16string& family, const std::u16string& style,
-                     const std::u16string& full, const std::vector<FoundRecord>& records) {
+void ListNamesAsJson(const std::optional<std::u16string>& family,
+                     const std::optional<std::u16string>& style,
+                     const std::optional<std::u16string>& full,
+                     const std::vector<FoundRecord>& records) {
   std::string json = "{\"file\": " + JsonPath(Shared.InFilePath) + ", \"family\": " +
-                     JsonText(family) + ", \"style\": " + JsonText(style) + ", \"full\": " +
-                     JsonText(full) + ", \"records\": [";
+                     JsonName(family) + ", \"style\": " + JsonName(style) + ", \"full\": " +
+                     JsonName(full) + ", \"records\": [";
   for (size_t i = 0; i < records.size(); ++i) {
     const FoundRecord& r = records[i];
     json += i == 0 ? "\n" : ",\n";
@@ -92,14 +98,14 @@ void ListNamesAsJson(const std::u16string& family, const std::u16string& style,
   }
   json += records.empty() ? "]}\n" : "\n]}\n";
   // Already UTF-8: the bytes as they are, not code page 437 text.
-  if (const int err = WriteStandardOutputBytes(json)) StandardOutputError(err, "ListNames");
+  if (const int err = WriteStandardOutputBytes(json)) RunTimeError(err, "ListNames");
   CloseChannel(Channel::ScreenOut);
   EndProcess(0);
 }
 
 void ListNames(const ShortString& family, const ShortString& style, const ShortString& full) {
   AttachOutputToStandardOutput();
-  if (const int err = WriteText(Channel::Output, "\r\n")) StandardOutputError(err, "ListNames");
+  if (const int err = WriteText(Channel::Output, "\r\n")) RunTimeError(err, "ListNames");
   WriteListingLine("File:             ", Shared.InFileName);
   WriteListingLine("Font family name: ", family);
   WriteListingLine("Font style name:  ", style);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@
 [[noreturn]] void ListNames(const ShortString& family, const ShortString& style,
                             const ShortString& full);
 
-// Reads Shared.InFilePath; writes the three names and every record, in the
-// table's order, as one JSON object on standard output (a record's text when
-// it decodes exactly to whole characters, else its bytes) and ends the run.
-[[noreturn]] void ListNamesAsJson(const std::u16string& family, const std::u16string& style,
-                                  const std::u16string& full,
+// Reads Shared.InFilePath; writes the three names (null where the font has
+// none) and every record, in the table's order, as one JSON object on
+// standard output (a record's text when it decodes exactly to whole
+// characters, else its bytes) and ends the run.
+[[noreturn]] void ListNamesAsJson(const std::optional<std::u16string>& family,
+                                  const std::optional<std::u16string>& style,
+                                  const std::optional<std::u16string>& full,
                                   const std::vector<FoundRecord>& records);

@@ -63,7 +63,7 @@ std::string DocumentationPath() {
 }
 
 [[noreturn]] void Answer(const std::string& text) {
-  if (const int err = WriteStandardOutput(text)) StandardOutputError(err, "ShowUsage");
+  if (const int err = WriteStandardOutput(text)) RunTimeError(err, "ShowUsage");
   EndProcess(0);
 }
 

@@ -35,7 +35,7 @@ struct ConsoleRequest {
   int row = 0;
   int code = 0;
   bool outside = false;  // text from outside: every control byte shown as its picture
-  bool utf8 = false;     // standard output text that is UTF-8 already: sent as it is
+  bool utf8 = false;     // text that is UTF-8 already (and safe to show): sent as it is
   std::string* reply = nullptr;  // gets the name an answer comes with (TerminalAvailable)
 };
 

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "platform/backends.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 
 namespace {
@@ -22,6 +23,9 @@ struct ConsoleState {
   std::string lastLine;                 // the previous line read, for Ctrl-D and Ctrl-F
   int columns = kScreenColumns;         // the terminal's size, as last measured
   int rows = kScreenRows;
+  bool fullScreen = false;              // a full-screen part has the screen
+  std::string messagePrefix;            // UTF-8, safe to show; empty: lines as designed
+  bool midLine = false;                 // a prefixed line has begun and not ended
 };
 ConsoleState console;
 
@@ -42,10 +46,31 @@ int Serve(ConsoleRequestKind kind) { return Serve(ConsoleRequest{kind, {}}); }
 // Makes sure a key is queued; false when none will come.
 bool FillKeyQueue() {
   ActOnInterrupt();
-  Serve(ConsoleRequestKind::Flush);
+  FlushChannel(Channel::ScreenOut);
   OpenKeyboard();
   while (console.keyQueue.empty() && !console.keyboardEnded) Serve(ConsoleRequestKind::NextKey);
   return !console.keyQueue.empty();
+}
+
+// The prefix where a line starts, and LF for the program's CR LF; a line
+// end in text from outside is a picture, not a line end.
+void WriteMessageText(std::string_view text, bool outside) {
+  while (!text.empty()) {
+    const size_t end = outside ? std::string_view::npos : text.find("\r\n");
+    if (!console.midLine) {
+      ConsoleRequest prefix{ConsoleRequestKind::Write, console.messagePrefix};
+      prefix.utf8 = true;
+      Serve(prefix);
+      console.midLine = true;
+    }
+    ConsoleRequest part{ConsoleRequestKind::Write, text.substr(0, end)};
+    part.outside = outside;
+    Serve(part);
+    if (end == std::string_view::npos) break;
+    Serve(ConsoleRequest{ConsoleRequestKind::Write, "\n"});
+    console.midLine = false;
+    text.remove_prefix(end + 2);
+  }
 }
 
 int WriteAny(Channel channel, std::string_view text, bool outside) {
@@ -54,6 +79,9 @@ int WriteAny(Channel channel, std::string_view text, bool outside) {
   request.outside = outside;
   if (channel == Channel::Output && console.outputToStandardOutput) {
     request.kind = ConsoleRequestKind::StandardOutput;
+  } else if (!console.messagePrefix.empty() && !console.fullScreen) {
+    WriteMessageText(text, outside);
+    return 0;
   }
   return Serve(request);
 }
@@ -134,17 +162,27 @@ int WriteLine(Channel channel, std::string_view text) {
   return WriteText(channel, "\r\n");
 }
 
-void FlushChannel(Channel) { Serve(ConsoleRequestKind::Flush); }
+void PrefixMessageLines(std::string_view prefix) { console.messagePrefix = ShownUtf8(prefix); }
+
+void FlushChannel(Channel) {
+  // A question nobody can answer goes out with its answer, in one write.
+  if (console.midLine && console.keyboardEnded) return;
+  Serve(ConsoleRequestKind::Flush);
+}
 
 void CloseChannel(Channel channel) { FlushChannel(channel); }
 
 void EnterFullScreen() {
   // Keys that arrive before a screen's first frame were not meant for it.
   DiscardTypeAhead();
+  console.fullScreen = true;
   Serve(ConsoleRequestKind::EnterFullScreen);
 }
 
-void LeaveFullScreen() { Serve(ConsoleRequestKind::LeaveFullScreen); }
+void LeaveFullScreen() {
+  console.fullScreen = false;
+  Serve(ConsoleRequestKind::LeaveFullScreen);
+}
 
 bool ColorsWanted() {
   const char* noColor = std::getenv("NO_COLOR");
@@ -279,7 +317,7 @@ void ActOnInterrupt() {
   DiscardTypeAhead();
   // On the shell's screen, where the user looks once the program has gone,
   // in its own colours.
-  Serve(ConsoleRequestKind::LeaveFullScreen);
+  LeaveFullScreen();
   console.attr = console.startAttr;
   WriteText(Channel::ScreenOut, "^C\r\n");
   Serve(ConsoleRequestKind::EndByInterrupt);

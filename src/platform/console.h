@@ -41,6 +41,12 @@ int WriteLine(Channel channel, std::string_view text = {});
 // Text from outside (a name from a font, a file name, an argument): every
 // control byte, line ends included, is shown as its code page 437 picture.
 int WriteOutsideText(Channel channel, std::string_view text);
+// From now on every line on the screen channel outside the full-screen parts
+// starts with `prefix` (UTF-8 from outside: its controls show as pictures)
+// and ends in LF alone, as a Unix tool's messages do; empty: as designed. A
+// line that awaits an answer nobody can type is held until it ends, so each
+// line still goes out in one write.
+void PrefixMessageLines(std::string_view prefix);
 void FlushChannel(Channel channel);
 void CloseChannel(Channel channel);
 // The full-screen parts need a terminal even when standard error is

@@ -152,3 +152,19 @@ std::string Utf8ToCp437Shown(std::string_view text) {
   }
   return out;
 }
+
+std::string ShownUtf8(std::string_view text) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const long c = DecodeUtf8(text, pos);
+    if (c < 0 || (c >= 0x80 && c < 0xA0)) {
+      out += '?';
+    } else if (c < 0x20 || c == 0x7F) {
+      AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+    } else {
+      AppendUtf8(out, static_cast<char32_t>(c));
+    }
+  }
+  return out;
+}

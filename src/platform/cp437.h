@@ -38,3 +38,7 @@ std::string Cp437PicturesToUtf8(std::string_view text);
 // UTF-8 to 8-bit text for display: characters the code page lacks, and
 // malformed bytes, become "?".
 std::string Utf8ToCp437Shown(std::string_view text);
+// UTF-8 from outside, kept as UTF-8 for display but unable to act on a
+// terminal: a control below 0x20 and 0x7F become their pictures, a C1
+// control and malformed bytes "?".
+std::string ShownUtf8(std::string_view text);

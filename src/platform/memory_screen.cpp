@@ -110,7 +110,13 @@ int MemoryServe(const ConsoleRequest& request) {
       memory.col = request.col;
       memory.row = request.row;
       break;
-    case ConsoleRequestKind::Write: Write(request.text, request.outside); break;
+    case ConsoleRequestKind::Write:
+      if (request.utf8) {
+        Write(Utf8ToCp437Shown(request.text), true);
+      } else {
+        Write(request.text, request.outside);
+      }
+      break;
     case ConsoleRequestKind::StandardOutput:
       // The bytes the terminal back end would send: text from outside shows
       // its controls as pictures there, so a test sees what a user sees.

@@ -451,12 +451,19 @@ void MoveTerminalCursor(int col, int row) {
   }
 }
 
-void WriteTerminal(std::string_view text, bool outside) {
+// The UTF-8 a request's text goes out as.
+std::string BytesOf(const ConsoleRequest& request) {
+  if (request.utf8) return std::string(request.text);
+  return request.outside ? Cp437PicturesToUtf8(request.text) : Cp437ToUtf8(request.text);
+}
+
+void WriteTerminal(const ConsoleRequest& request) {
+  const std::string_view text = request.text;
   if (term.fullScreen) {
-    for (char c : text) DrawFullScreenByte(static_cast<uint8_t>(c), outside);
+    for (char c : text) DrawFullScreenByte(static_cast<uint8_t>(c), request.outside);
   } else {
     DrawAttr();
-    term.pending += outside ? Cp437PicturesToUtf8(text) : Cp437ToUtf8(text);
+    term.pending += BytesOf(request);
   }
   if (term.pending.size() > kFlushThreshold) FlushScreen();
 }
@@ -506,9 +513,7 @@ int WriteTerminalStandardOutput(const ConsoleRequest& request) {
   // the screen on a shared terminal.
   LeaveTerminalFullScreen();
   FlushScreen();
-  const std::string bytes = request.utf8      ? std::string(request.text)
-                            : request.outside ? Cp437PicturesToUtf8(request.text)
-                                              : Cp437ToUtf8(request.text);
+  const std::string bytes = BytesOf(request);
   return WriteFully(STDOUT_FILENO, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -630,7 +635,7 @@ int TerminalServe(const ConsoleRequest& request) {
   switch (request.kind) {
     case ConsoleRequestKind::Clear: ClearTerminal(); break;
     case ConsoleRequestKind::MoveCursor: MoveTerminalCursor(request.col, request.row); break;
-    case ConsoleRequestKind::Write: WriteTerminal(request.text, request.outside); break;
+    case ConsoleRequestKind::Write: WriteTerminal(request); break;
     case ConsoleRequestKind::Flush: FlushScreen(); break;
     case ConsoleRequestKind::EnterFullScreen: EnterTerminalFullScreen(); break;
     case ConsoleRequestKind::LeaveFullScreen: LeaveTerminalFullScreen(); break;

@@ -22,8 +22,11 @@ bool IsJsonOption(const std::string& word) { return word == "--json"; }
 bool IsAnswerOption(const std::string& word) {
   return word == "--help" || word == "-h" || word == "--version" || word == "-V";
 }
+// "--" ends the options that open the command line.
+bool IsEndOfOptions(const std::string& word) { return word == "--"; }
 bool IsOptionWord(const std::string& word) {
-  return IsQuietOption(word) || IsJsonOption(word) || IsAnswerOption(word);
+  return IsQuietOption(word) || IsJsonOption(word) || IsAnswerOption(word) ||
+         IsEndOfOptions(word);
 }
 
 bool IsReuseOption(const std::string& word) { return word == "/r" || word == "/R"; }
@@ -130,17 +133,6 @@ void RefuseLateOptions(const std::vector<std::string>& args, size_t from) {
   }
 }
 
-// The words from the input on as they arrived, blank ones included: the
-// input is the first word that is not blank after `consumed` others.
-std::vector<std::string> WordsFromInput(const std::vector<std::string>& arrived, size_t consumed) {
-  size_t i = 0;
-  for (size_t seen = 0; i < arrived.size(); ++i) {
-    if (IsBlank(arrived[i])) continue;
-    if (seen++ == consumed) break;
-  }
-  return std::vector<std::string>(arrived.begin() + static_cast<std::ptrdiff_t>(i), arrived.end());
-}
-
 // The directory part of a path as typed, up to its last "/"; empty for a name
 // in the current directory.
 std::string DirectoryPart(const std::string& path) {
@@ -171,6 +163,23 @@ void RefuseExpandedStar(const std::vector<std::string>& words) {
   WriteLine(Channel::ScreenOut,
             "The output and the first word of the family name both name files in one");
   ErrorExit("directory, as when the shell expands an unquoted *.  Quote the star: '*'.");
+}
+
+// An unset shell variable in the font's or the output's place: dropped, it
+// would move the family's first word into the output's place.
+void RefuseBlankFileName(const std::string& arg, const char* which) {
+  if (!IsBlank(arg)) return;
+  ErrorExit(std::string("The ") + which + " file name is " + (arg.empty() ? "empty" : "blank") +
+            ".");
+}
+
+// An output that names a directory gets the input's file name inside it, as
+// cp does.
+std::string OutputPath(const std::string& typed) {
+  if (KindOfPath(typed) != PathKind::Directory) return typed;
+  const std::string& input = Shared.InFilePath;
+  const std::string name = input.substr(input.rfind('/') + 1);  // npos + 1 is 0
+  return typed.back() == '/' ? typed + name : typed + '/' + name;
 }
 
 void AskReuseQuestion() {
@@ -221,37 +230,41 @@ std::string ShownFileName(std::string_view typed) {
 }
 
 void ParseArguments() {
-  // The shell may pass empty or blank words; a command tail never has them.
-  const std::vector<std::string> arrived = Shared.Arguments;
   std::vector<std::string>& args = Shared.Arguments;
-  args.erase(std::remove_if(args.begin(), args.end(), IsBlank), args.end());
   // First, before any mode; a file of that name is ./--quiet.
-  size_t consumed = 0;
-  if (!args.empty() && IsQuietOption(args[0])) {
+  size_t first = 0;
+  if (first < args.size() && IsQuietOption(args[first])) {
     Shared.Quiet = true;
-    args.erase(args.begin());
-    ++consumed;
+    PrefixMessageLines("glyphtag: ");
+    ++first;
   }
-  if (!args.empty() && IsJsonOption(args[0])) {
+  if (first < args.size() && IsJsonOption(args[first])) {
     Shared.JsonListing = true;  // a machine mode: no banner, and one font
-    args.erase(args.begin());
-    ++consumed;
+    ++first;
   }
+  // As POSIX utilities have it: the next word is the font, whatever it is.
+  const bool optionsEnded = first < args.size() && IsEndOfOptions(args[first]);
+  if (optionsEnded) ++first;
+  args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(first));
   size_t n = args.size();
   // Alone, as a Linux user types them; a file of that name is ./--help.
-  const bool answer = !Shared.JsonListing && n >= 1 && IsAnswerOption(args[0]);
-  if (answer && n == 1 && (args[0] == "--help" || args[0] == "-h")) ShowUsage();
-  if (answer && n == 1) ShowVersion();
+  if (!optionsEnded && !Shared.JsonListing && n == 1 && IsAnswerOption(args[0])) {
+    if (args[0] == "--help" || args[0] == "-h") ShowUsage();
+    ShowVersion();
+  }
   if (n == 0 && !Shared.JsonListing) ShowHelp();
-  if (n > 0 && (args[0] == "/?" || args[0] == "?")) ShowHelp();
+  if (n > 0 && !optionsEnded && (args[0] == "/?" || args[0] == "?")) ShowHelp();
 
   if (!Shared.Quiet && !Shared.JsonListing) WriteBanner();
-  RefuseLateOptions(args, answer ? 1 : 0);
+  RefuseLateOptions(args, optionsEnded ? 1 : 0);
   if (Shared.JsonListing && n != 1) {
     ErrorExit("Use --json with one font file: glyphtag --json FONT.TTF");
   }
+  RefuseBlankFileName(args[0], "font");
   Shared.InFilePath = args[0];
   Shared.InFileName = ShownFileName(args[0]);
+  if (Shared.Quiet) PrefixMessageLines("glyphtag: " + Shared.InFilePath + ": ");
+  if (n > 1) RefuseBlankFileName(args[1], "output");
   // The name goes last: a message is cut at 255 characters, and the name
   // shown may take all of them.
   switch (KindOfPath(Shared.InFilePath)) {
@@ -267,19 +280,20 @@ void ParseArguments() {
   Shared.ChangeRequested = n > 1;
   if (!Shared.ChangeRequested) return;
 
+  RefuseExpandedStar(args);
+  // Among the family's words (and the options after them) an empty one is
+  // no word, as on a command tail.
+  args.erase(std::remove_if(args.begin() + 2, args.end(), IsBlank), args.end());
   const TrailingOptions options = ReadTrailingOptions(args);
   const bool forceReuse = options.reuse;
   n = options.words;
 
-  RefuseExpandedStar(WordsFromInput(arrived, consumed));
-
   if (args[1] == "*") {
     Shared.OutFilePath = Shared.InFilePath;
-    Shared.OutFileName = Shared.InFileName;
   } else {
-    Shared.OutFilePath = args[1];
-    Shared.OutFileName = ShownFileName(args[1]);
+    Shared.OutFilePath = OutputPath(args[1]);
   }
+  Shared.OutFileName = ShownFileName(Shared.OutFilePath);
 
   Shared.OutAttrSaved = false;
   if (!forceReuse && FileExists(Shared.OutFilePath)) AskToReuseOutput();
@@ -291,14 +305,19 @@ void ParseArguments() {
   Shared.Interactive = false;
   Shared.RenameAll = options.allNames;
 
-  std::string s = ToShortString(NameToCp437(JoinNameWords(args, 2, n)));
+  // The quotation marks come off before the cut, or a long quoted name would
+  // lose its closing one.
+  std::string s = NameToCp437(JoinNameWords(args, 2, n));
   if (!StripQuotes(s, '\'')) {
     ErrorExit("Argument list contains unmatched single quotation mark.");
   }
   if (!StripQuotes(s, '"')) {
     ErrorExit("Argument list contains unmatched double quotation mark.");
   }
-  for (size_t pos; (pos = s.find("''")) != std::string::npos;) s.erase(pos, 1);
+  // Every run of single quotation marks ends as one.
+  s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == '\'' && b == '\''; }),
+          s.end());
+  s = ToShortString(s);
   if (IsEmptyName(s)) ErrorExit("Argument list gives no family name, only quotation marks or spaces.");
   Shared.NewFamily = s;
 }

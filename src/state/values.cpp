@@ -27,26 +27,13 @@ void ErrorExit(std::string_view message) {
   ErrorExit();
 }
 
-namespace {
-
-std::string RunTimeErrorLine(int code, std::string_view place) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%03d", code);
-  return "Runtime error " + std::string(number) + " at " + std::string(place) + ".\r\n";
-}
-
-}  // namespace
-
 void RunTimeError(int code, std::string_view place) {
   FlushChannel(Channel::ScreenOut);
-  WriteStandardOutput(RunTimeErrorLine(code, place));
-  EndProcess(code);
-}
-
-void StandardOutputError(int code, std::string_view place) {
-  const std::string line = RunTimeErrorLine(code, place);
-  WriteStandardOutput(line);
-  WriteText(Channel::ScreenOut, line);
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", code);
+  const std::string line =
+      "Runtime error " + std::string(number) + " at " + std::string(place) + ".\r\n";
+  if (WriteStandardOutput(line) != 0) WriteText(Channel::ScreenOut, line);
   CloseChannel(Channel::ScreenOut);
   EndProcess(code);
 }

@@ -166,11 +166,11 @@ extern FontValues Font;
 [[noreturn]] void ErrorExit();
 // The same with this message.
 [[noreturn]] void ErrorExit(std::string_view message);
-// An unhandled operating-system failure: one line on standard output, exit code.
+// An unhandled operating-system failure: one line on standard output, exit
+// code. When standard output cannot take the line (closed, full, a pipe
+// without a reader), it goes to standard error as well, where the user can
+// see it.
 [[noreturn]] void RunTimeError(int code, std::string_view place);
-// The same for a failed write to standard output itself: the line goes to
-// standard error as well, where the user can see it.
-[[noreturn]] void StandardOutputError(int code, std::string_view place);
 
 // True for a name of no character but spaces (the no-break space of code
 // page 437 too): written, it would show nothing, or, of length 0, count as

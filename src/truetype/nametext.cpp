@@ -1,5 +1,6 @@
 // Name text: UTF-16BE in the font, code page 437 everywhere else.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "console/editor.h"
@@ -81,15 +82,18 @@ std::string WithinNameLimit(const std::string& encoded) {
 }
 
 void ListFont() {
-  const FoundName family = ReadName(Font.FamilyRecord);
-  const FoundName style = ReadName(Font.StyleRecord);
-  const FoundName full = ReadName(Font.FullRecord);
   if (Shared.JsonListing) {
+    // A font may lack any of the three: its field is null then.
+    const auto text = [](const NameSlot& slot) {
+      return slot.found() ? std::optional(Utf16Units(Font.Records.at(slot.index).bytes))
+                          : std::nullopt;
+    };
     DecodeEveryRecord();
-    ListNamesAsJson(Utf16Units(family.bytes), Utf16Units(style.bytes), Utf16Units(full.bytes),
+    ListNamesAsJson(text(Font.FamilyRecord), text(Font.StyleRecord), text(Font.FullRecord),
                     Font.Records);
   }
-  ListNames(family.text, style.text, full.text);
+  ListNames(ReadName(Font.FamilyRecord).text, ReadName(Font.StyleRecord).text,
+            ReadName(Font.FullRecord).text);
 }
 
 void ObtainNewNames() {

@@ -275,7 +275,8 @@ void FindNameRecords() {
     r.key = KeyOf(i);
     r.bytes = RecordBytes(i);
     if (IsFamilyOrStyle(r.key.nameId)) DecodeRecord(r);
-    if (IsUsEnglish(r.key)) {
+    // The last one with bytes: an empty later record must not hide a good one.
+    if (IsUsEnglish(r.key) && !r.bytes.empty()) {
       const NameSlot slot = {r.index, RecordField(i, kRecordStringOffset),
                              static_cast<uint16_t>(r.bytes.size())};
       switch (r.key.nameId) {
@@ -287,7 +288,9 @@ void FindNameRecords() {
     }
     Font.Records.push_back(std::move(r));
   }
-  if (!Font.FamilyRecord.found() || !Font.StyleRecord.found() || !Font.FullRecord.found()) {
+  // The JSON listing shows every record of any font that loads.
+  if (!Shared.JsonListing &&
+      (!Font.FamilyRecord.found() || !Font.StyleRecord.found() || !Font.FullRecord.found())) {
     ErrorExit("Unable to find the Microsoft US English versions of the font names.");
   }
   ChooseFamilies();
