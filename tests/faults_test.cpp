@@ -34,6 +34,7 @@ struct Limits {
   bool unprivileged = false;        // run as nobody, so permissions bind
   bool closedOutput = false;        // standard output closed, as by ">&-"
   bool fullOutput = false;          // standard output on /dev/full, as by ">/dev/full"
+  bool brokenPipe = false;          // standard output a pipe whose reader has gone
 };
 
 struct Outcome {
@@ -58,6 +59,12 @@ Outcome RunLimited(const std::vector<std::string>& args, const std::string& cwd,
     close(errFds[0]);
     if (limits.closedOutput) close(1);
     if (limits.fullOutput) dup2(open("/dev/full", O_WRONLY), 1);
+    int unread[2];
+    if (limits.brokenPipe && pipe(unread) == 0) {
+      dup2(unread[1], 1);
+      close(unread[0]);
+      close(unread[1]);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(120);
     const struct rlimit fsize = {limits.fileSize, limits.fileSize};
     if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(121);
@@ -415,6 +422,28 @@ TEST(Faults, StandardOutputOnAFullDevice) {
   const Outcome o = RunLimited({"in.ttf", "missing/out.ttf", "Zefirin"}, dir.Path(), Limits());
   EXPECT_EQ(o.out, "Runtime error 002 at WriteFont.\r\n");
   EXPECT_EQ(o.err.find("Runtime error"), std::string::npos) << Visible(o.err);
+}
+
+// Whatever call failed, a run-time error line that standard output cannot
+// take (closed, full, a pipe without a reader) reaches standard error.
+TEST(Faults, ARunTimeErrorIsNeverLostWithStandardOutput) {
+  TempDir dir;
+  dir.Write("in.ttf", SmallFont());
+  Limits closed, full, broken;
+  closed.closedOutput = true;
+  full.fullOutput = true;
+  broken.brokenPipe = true;
+  for (const Limits& limits : {closed, full, broken}) {
+    SCOPED_TRACE(limits.closedOutput ? "closed" : limits.fullOutput ? "full" : "broken pipe");
+    Outcome o = RunLimited({"-q", "in.ttf", "missing/out.ttf", "Zefirin", "/r"}, dir.Path(), limits);
+    EXPECT_EQ(o.status, Exited(2)) << Describe(o.status);
+    EXPECT_EQ(o.err, "glyphtag: in.ttf: Runtime error 002 at WriteFont.\n");
+    o = RunLimited({"in.ttf", "missing/out.ttf", "Zefirin"}, dir.Path(), limits);
+    EXPECT_TRUE(o.err.size() > 33 &&
+                o.err.substr(o.err.size() - 33) == "Runtime error 002 at WriteFont.\r\n")
+        << Visible(o.err);
+  }
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
 }
 
 // A 628 KB font whose directory lists 39,000 entries, all but its own ten

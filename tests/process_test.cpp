@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -423,6 +424,80 @@ TEST(BatchInput, ARepeatedOrMisplacedOptionIsNamed) {
     EXPECT_EQ(Visible(r.err), Visible(message));
     EXPECT_EQ(r.out, "");
   }
+}
+
+// As cp does: the font goes into the directory under the input's file name,
+// and the reuse question is about that file.
+TEST(BatchInput, ADirectoryAsTheOutputGetsTheInputsFileName) {
+  Workspace ws;
+  BatchResult r = RunWithoutTerminal({"-q", "font.ttf", "Fonts.d/", "Zed", "/r"}, ws.dir.Path());
+  EXPECT_EQ(r.status, Exited(0)) << Visible(r.err);
+  EXPECT_TRUE(Contains(RunWithoutTerminal({"Fonts.d/font.ttf"}, ws.dir.Path()).out,
+                       "Font family name: Zed\r\n"));
+  const std::string written = ReadFileBytes(ws.dir.File("Fonts.d/font.ttf"));
+  r = RunWithoutTerminal({"font.ttf", "Fonts.d", "Other"}, ws.dir.Path());
+  EXPECT_EQ(r.status, Exited(1));
+  EXPECT_TRUE(EndsWith(r.err, "FONTS.D/FONT.TTF already exists.  Do you want to reuse it? (y/n) n\r\n"))
+      << Visible(r.err);
+  EXPECT_TRUE(ReadFileBytes(ws.dir.File("Fonts.d/font.ttf")) == written);
+}
+
+// Under --quiet each message line names the font it is about, as typed, and
+// ends in LF; runs in parallel never mix their lines.
+TEST(BatchLog, EveryLineUnderQuietNamesItsFontAndEndsInLf) {
+  TempDir dir;
+  const std::string good = fontgen::StandardFont("Orchard", fontgen::Style::Bold);
+  std::vector<fontgen::SfntTable> tables = fontgen::BasicFontTables();
+  tables.push_back({"name", fontgen::NameTable({fontgen::MacName(1, "Orchard")})});
+  const std::string macOnly = fontgen::AssembleSfnt(tables);
+  std::map<std::string, std::vector<std::string>> expected;
+  std::string list;
+  dir.MakeDirectory("sub dir");
+  for (int k = 0; k < 12; ++k) {
+    const std::string n = std::to_string(k);
+    const std::string goodName = "good" + n + ".ttf", badName = "sub dir/bad" + n + ".ttf",
+                      macName = "./mac " + n + ".ttf";
+    dir.Write(goodName, good);
+    dir.Write(badName, "no font");
+    dir.Write(macName, macOnly);
+    expected["glyphtag: " + goodName + ": "] = {
+        "Desktops still list \"Orchard\" (Macintosh name ID 1); /a renames it."};
+    expected["glyphtag: " + badName + ": "] = {
+        "Unable to process SUB DIR/BAD" + n + ".TTF.",
+        "The file may not contain a TrueType font, or the font may be defective.",
+        "The file doesn't contain any of the 10 tables that must be present in every",
+        "TrueType font."};
+    expected["glyphtag: " + macName + ": "] = {
+        "Unable to find the Microsoft US English versions of the font names."};
+    list += goodName + "\n" + badName + "\n" + macName + "\n";
+  }
+  dir.Write("list", list);
+  // Then a question nobody can answer: it and its answer make one line.
+  expected["glyphtag: good0.ttf: "].push_back(
+      "GOOD0.TTF.OUT already exists.  Do you want to reuse it? (y/n) n");
+  const std::string binary = "'" + std::string(GLYPHTAG_BINARY) + "'";
+  const BatchResult r = RunWithoutTerminal(
+      {"-c", "xargs -d '\\n' -P4 -I{} " + binary + " -q {} {}.out Zed /r < list; " + binary +
+                 " -q good0.ttf good0.ttf.out Zed"},
+      dir.Path(), "/bin/sh");
+  EXPECT_EQ(r.status, Exited(1)) << Describe(r.status) << Visible(r.err);
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << Visible(r.err);
+  ASSERT_TRUE(EndsWith(r.err, "\n"));
+  std::map<std::string, std::vector<std::string>> logged;
+  size_t pos = 0;
+  while (pos < r.err.size()) {
+    const size_t end = r.err.find('\n', pos);
+    const std::string line = r.err.substr(pos, end - pos);
+    pos = end + 1;
+    // The prefix is the longest that names a font: the line's own text follows.
+    std::string prefix;
+    for (const auto& [font, lines] : expected) {
+      if (line.rfind(font, 0) == 0 && font.size() > prefix.size()) prefix = font;
+    }
+    EXPECT_FALSE(prefix.empty()) << "names no font: " << line;
+    logged[prefix].push_back(line.substr(prefix.size()));
+  }
+  EXPECT_EQ(logged, expected);
 }
 
 struct HelpCase {
