@@ -56,10 +56,11 @@ def code_units(data):
 
 
 def selected_records(font):
-    """Index of the last platform 3 / language 0x0409 record of each name ID."""
+    """Index of the last platform 3 / language 0x0409 record of each name ID
+    that has bytes: an empty one counts as missing."""
     chosen = {}
     for i, r in enumerate(font["name"].names):
-        if r.platformID == 3 and r.langID == 0x0409 and r.nameID in SELECTED:
+        if r.platformID == 3 and r.langID == 0x0409 and r.nameID in SELECTED and r.string:
             chosen[r.nameID] = i
     return chosen
 
@@ -486,8 +487,10 @@ def json_problems(path, names, chosen, work):
     got = json.loads(listed.stdout.decode("utf-8"))
     want = {"file": path}
     for key, nid in (("family", 1), ("style", 2), ("full", 4)):
-        want[key] = utf16_text(names[chosen[nid]].string).encode(
-            "utf-16", "surrogatepass").decode("utf-16", "replace")
+        want[key] = None
+        if nid in chosen:
+            want[key] = utf16_text(names[chosen[nid]].string).encode(
+                "utf-16", "surrogatepass").decode("utf-16", "replace")
     want["records"] = json_records(names)
     if list(got) != ["file", "family", "style", "full", "records"] or got != want:
         return ["--json gave %r" % {k: v for k, v in got.items() if want.get(k) != v}]
@@ -513,12 +516,13 @@ def check(item):
         original = TTFont(path, lazy=True)
         chosen = selected_records(original)
         names = original["name"].names
-        if any(nid not in chosen or not names[chosen[nid]].string for nid in SELECTED):
+        if any(nid not in chosen for nid in SELECTED):
             said = ["Unable to find the Microsoft US English versions of the font names."]
             if listed.returncode != 1 or screen_lines(listed.stderr) != said:
                 problems.append("no Microsoft US English names, but not refused so: %r"
                                 % screen_lines(listed.stderr))
-            return problems
+            # --json lists them all the same, with null for what is missing.
+            return problems + json_problems(path, names, chosen, work)
         expected = {n: shown(code_units(names[i].string)) for n, i in chosen.items()}
         if listed.returncode != 0:
             return ["list mode exit %d: %r" % (listed.returncode, listed.stderr[-200:])]
