@@ -458,9 +458,8 @@ std::string BytesOf(const ConsoleRequest& request) {
 }
 
 void WriteTerminal(const ConsoleRequest& request) {
-  const std::string_view text = request.text;
   if (term.fullScreen) {
-    for (char c : text) DrawFullScreenByte(static_cast<uint8_t>(c), request.outside);
+    for (char c : request.text) DrawFullScreenByte(static_cast<uint8_t>(c), request.outside);
   } else {
     DrawAttr();
     term.pending += BytesOf(request);
