@@ -32,6 +32,7 @@ struct RuleCase {
   FamilyFate fate;
   std::string want;  // the new bytes, when renamed
   std::vector<std::u16string> styles = {};
+  std::vector<std::u16string> longer = {};  // family names that are the family and more
 };
 
 TEST(FamilyRule, RecordByRecord) {
@@ -144,12 +145,70 @@ TEST(FamilyRule, RecordByRecord) {
       {"odd length", WithId(kMs, 4), Utf16Be("DejaVu Serif") + "x", dv, eco, FamilyFate::KeptEncoding,
        ""},
       {"ISO platform, no family", {2, 0, 0, 4}, "Liberation Sans", dv, eco, FamilyFate::Clear, ""},
+      // The PostScript forms of a family: without what a PostScript name
+      // can't hold, its spaces dropped or written as "_" or "-", each
+      // becoming the same form of the new family.
+      {"PostScript form with hyphens", WithId(kMs, 6), Utf16Be("Lohit-Tamil"), u"Lohit Tamil",
+       u"Zq Vexil", FamilyFate::Renamed, Utf16Be("Zq-Vexil")},
+      {"PostScript form with underscores", WithId(kMac, 6), "Px_IBM_MDA", u"Px IBM MDA",
+       u"Zq Vexil", FamilyFate::Renamed, "Zq_Vexil"},
+      {"with hyphens and a style", WithId(kMs, 6), Utf16Be("Monoid-HalfLoose-Bold"),
+       u"Monoid HalfLoose", u"Zq Vexil", FamilyFate::Renamed, Utf16Be("Zq-Vexil-Bold"),
+       {u"Bold"}},
+      {"in a unique ID the same form, characters kept", WithId(kMs, 3),
+       Utf16Be("2.0;Glass_TTY_VT220"), u"Glass TTY VT220", u"Ä B", FamilyFate::Renamed,
+       Utf16Be(u"2.0;Ä_B")},
+      {"without a letter beyond ASCII", WithId(kMs, 6), Utf16Be("APIPHONTIQUE-Bold"),
+       u"API PHONÉTIQUE", u"Zq Test", FamilyFate::Renamed, Utf16Be("ZqTest-Bold")},
+      {"without the delimiters", WithId(kMs, 6), Utf16Be("F500"), u"[F500]", u"Zq Test",
+       FamilyFate::Renamed, Utf16Be("ZqTest")},
+      {"without parentheses", WithId(kMs, 6), Utf16Be("TerminusTTF-Bold"), u"Terminus (TTF)",
+       u"Zq Test", FamilyFate::Renamed, Utf16Be("ZqTest-Bold")},
+      {"a name glyphtag wrote is found again", WithId(kMs, 6), Utf16Be("CafSans-Regular"),
+       u"Café Sans", u"Zq Test", FamilyFate::Renamed, Utf16Be("ZqTest-Regular")},
+      {"the variations PostScript name prefix", WithId(kMs, 25), Utf16Be("LohitTamil"),
+       u"Lohit Tamil", u"Zq Vexil", FamilyFate::Renamed, Utf16Be("ZqVexil")},
+      // A family name that is the typographic family and more gives its own
+      // glued forms.
+      {"the family name's glued form", WithId(kMs, 6), Utf16Be("EBGaramond08-Italic"),
+       u"EB Garamond", u"Zq Test", FamilyFate::Renamed, Utf16Be("ZqTest08-Italic"), {u"Italic"},
+       {u"EB Garamond 08"}},
+      {"and in the unique ID", WithId(kMs, 3), Utf16Be("1.0;EBGaramond08-Italic"), u"EB Garamond",
+       u"Zq Test", FamilyFate::Renamed, Utf16Be("1.0;ZqTest08-Italic"), {u"Italic"},
+       {u"EB Garamond 08"}},
+      // In a glued name a capital after the family ends it, after a capital too.
+      {"a glued family ending in a capital", WithId(kMs, 6), Utf16Be("TiresiasInfofontZBold"),
+       u"Tiresias Infofont Z", u"Zed", FamilyFate::Renamed, Utf16Be("ZedBold")},
+      {"not so in a spaced name", WithId(kMs, 4), Utf16Be("ONEX Bold"), u"ONE", u"Zed",
+       FamilyFate::Clear, ""},
+      // A unique ID takes the glued new family before a hyphen and the style.
+      {"a unique ID with a hyphen and the style", WithId(kMs, 3),
+       Utf16Be("2.002;GOOG;Karla-Regular"), u"Karla", u"Eco Vary", FamilyFate::Renamed,
+       Utf16Be("2.002;GOOG;EcoVary-Regular"), {u"Regular"}},
+      {"and the spaced one before a space", WithId(kMs, 3), Utf16Be("Karla Regular:1.0"),
+       u"Karla", u"Eco Vary", FamilyFate::Renamed, Utf16Be("Eco Vary Regular:1.0"), {u"Regular"}},
+      // A style glued on without a hyphen survives the cut.
+      {"ID 6 cut keeps a glued style", WithId(kMs, 6), Utf16Be("FooBold"), u"Foo",
+       std::u16string(70, u'L'), FamilyFate::Renamed, Utf16Be(std::string(59, 'L') + "Bold")},
+      // Scripts written without spaces: a family inside a longer word.
+      {"Han", WithId(kMs, 4), Utf16Be(u"明朝体"), u"明朝", u"Zq",
+       FamilyFate::Renamed, Utf16Be(u"Zq体")},
+      {"kana", WithId(kMs, 4), Utf16Be(u"あかりゴシック"),
+       u"あかり", u"Zq", FamilyFate::Renamed, Utf16Be(u"Zqゴシック")},
+      {"Thai", WithId(kMs, 4), Utf16Be(u"ลายมือ"),
+       u"ลาย", u"Zq", FamilyFate::Renamed, Utf16Be(u"Zqมือ")},
+      {"Hangul writes spaces", WithId(kMs, 4), Utf16Be(u"반달체"), u"반달",
+       u"Zq", FamilyFate::Clear, ""},
+      // The new family's PostScript form is no old family left in a style part.
+      {"the new family's PostScript form", WithId(kMs, 6), Utf16Be("Foo-Bold"), u"Foo",
+       u"Foo ▒", FamilyFate::Renamed, Utf16Be("Foo-Bold"), {u"Bold"}},
       {"another encoding's copyright", {1, 1, 11, 0}, "(c) DejaVu Serif", dv, eco,
        FamilyFate::KeptById, ""},
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const FamilyRenaming got = RenameFamilyIn(c.key, c.bytes, {{c.oldFamily}, c.styles}, c.newFamily);
+    const FamilyRenaming got =
+        RenameFamilyIn(c.key, c.bytes, {{c.oldFamily}, c.styles, c.longer}, c.newFamily);
     EXPECT_EQ(got.fate, c.fate);
     if (c.fate == FamilyFate::Renamed) {
       EXPECT_EQ(got.bytes, c.want);
@@ -593,6 +652,65 @@ TEST_F(WholeFamily, TheEditorChangesTheThreeNamesOnlyAndNotesNothing) {
   for (size_t i = 0; i < after.size(); ++i) {
     const bool selected = after[i].platform == 3 && (after[i].nameId == 1 || after[i].nameId == 4);
     EXPECT_EQ(after[i].bytes == before[i].bytes, !selected) << i;
+  }
+}
+
+// After "/a" every name a desktop shows follows the new family, and a
+// PostScript name that nothing renamed is counted in the line.
+TEST_F(WholeFamily, EveryNameADesktopShowsFollowsTheFamily) {
+  struct Case {
+    const char* name;
+    std::string family;
+    fontgen::Style style;
+    std::vector<NameRecord> extra;
+    std::vector<std::string> words;
+    std::map<uint16_t, std::string> want;  // Microsoft US English texts after the run
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {"a family name that is the typographic family and more", "EB Garamond 08",
+       fontgen::Style::Italic, {MsName(16, "EB Garamond"), MsName(17, "08 Italic")},
+       {"Zq", "Test", "/a", "/r"},
+       {{1, "Zq Test 08"}, {3, "1.000;NONE;ZqTest08-Italic"}, {4, "Zq Test 08 Italic"},
+        {6, "ZqTest08-Italic"}, {16, "Zq Test"}},
+       {}},
+      {"a PostScript name in no form of the family", "Mukti", fontgen::Style::Bold,
+       {MsName(6, "Muktibold"), MacName(6, "Muktibold")}, {"Zq", "/a", "/r"},
+       {{1, "Zq"}, {3, "1.000;NONE;Zq-Bold"}, {4, "Zq Bold"}, {6, "Muktibold"}},
+       {"2 name records still hold the old family: 2 in an unchanged PostScript name."}},
+      {"the new family's PostScript form is no old family", "Foo", fontgen::Style::Bold, {},
+       {"Foo", "\xE2\x96\x92", "/a", "/r"},
+       {{1, "Foo \x92"}, {3, "1.000;NONE;Foo\x92-Bold"}, {4, "Foo \x92 Bold"}, {6, "Foo-Bold"}},
+       {"3 name records still hold the old family: 3 by a missing character."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fontgen::FontRecipe r;
+    r.family = c.family;
+    r.style = c.style;
+    r.standardNames = true;
+    r.extraNames = c.extra;
+    const std::map<uint16_t, std::string> after = UsEnglish(Rename(fontgen::BuildFont(r), c.words));
+    for (const auto& [id, text] : c.want) EXPECT_EQ(after.at(id), text) << "name ID " << id;
+    EXPECT_EQ(Messages(), c.messages);
+  }
+}
+
+// A family glyphtag wrote with letters a PostScript name can't hold is found
+// again by the next run, in every form.
+TEST_F(WholeFamily, ANonAsciiFamilyIsRenamedAgainEverywhere) {
+  Write("in.ttf", CondensedBold());
+  ASSERT_EQ(Run({"in.ttf", "once.ttf", "Caf\xC3\xA9", "Sans", "/a"}), 0);
+  ASSERT_EQ(Run({"once.ttf", "twice.ttf", "Zq", "Test", "/a"}), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  for (const NameRecord& rec : fontgen::ReadNameTable(fontgen::TableData(Read("twice.ttf"), "name"))) {
+    SCOPED_TRACE(std::to_string(rec.platform) + " " + std::to_string(rec.nameId));
+    if (rec.nameId == 6) {
+      EXPECT_EQ(Text(rec), "ZqTestCondensed-Bold");
+    } else if (rec.nameId == 3) {
+      EXPECT_EQ(Text(rec), "1.000;NONE;ZqTestCondensed-Bold");
+    }
+    EXPECT_EQ(Text(rec).find("Caf"), std::string::npos);
   }
 }
 

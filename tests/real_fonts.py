@@ -68,7 +68,9 @@ def selected_records(font):
 # ---------------------------------------------------------------------------
 # The family rule of /a, written out again here to check the program by.
 
-RULED = (1, 3, 4, 6, 16, 18, 21)
+RULED = (1, 3, 4, 6, 16, 18, 21, 25)
+JOINED = (3, 6, 25)
+POSTSCRIPT = (6, 25)
 MAC_ROMAN_VARIANTS = {15, 17, 18, 24, 25, 26, 27, 28, 36, 37, 38, 39, 40}
 PS_FORBIDDEN = set("[](){}<>/%")
 
@@ -116,20 +118,33 @@ def upper(c):
     return "A" <= c <= "Z" or (0xC0 <= ord(c) <= 0xDE and c != "\u00d7")
 
 
-def word_at(text, pos, part):
+UNSPACED = ((0x0E00, 0x0E7F), (0x2E80, 0x2FDF), (0x3005, 0x3007), (0x3021, 0x3029),
+            (0x3040, 0x30FF), (0x31F0, 0x31FF), (0x3400, 0x4DBF), (0x4E00, 0x9FFF),
+            (0xF900, 0xFAFF), (0xFF66, 0xFF9F), (0x20000, 0x3FFFF))
+
+
+def unspaced(c):
+    """Thai, Han and kana: scripts that write no spaces between words."""
+    return any(low <= ord(c) <= high for low, high in UNSPACED)
+
+
+def word_at(text, pos, part, joined=False):
     """part stands at pos as a whole word or field: no letter or digit before
     it (or a lower-case letter run into its capital), none after it (or a
-    capital after a part that does not end in one)."""
+    capital: in a glued name always, in a spaced one after a part that does
+    not end in one); the edges of Thai, Han and kana are always edges."""
     if not part or not text.startswith(part, pos):
         return False
     end = pos + len(part)
-    starts = pos == 0 or not word_unit(text[pos - 1]) or (lower(text[pos - 1]) and upper(part[0]))
-    ends = end == len(text) or not word_unit(text[end]) or (not upper(part[-1]) and upper(text[end]))
+    starts = (pos == 0 or not word_unit(text[pos - 1]) or (lower(text[pos - 1]) and upper(part[0]))
+              or unspaced(part[0]))
+    ends = (end == len(text) or not word_unit(text[end])
+            or ((joined or not upper(part[-1])) and upper(text[end])) or unspaced(part[-1]))
     return starts and ends
 
 
-def holds_word(text, part):
-    return any(word_at(text, i, part) for i in range(len(text)))
+def holds_word(text, part, joined=False):
+    return any(word_at(text, i, part, joined) for i in range(len(text)))
 
 
 def group_text(record):
@@ -163,24 +178,30 @@ def family_groups(names):
     groups = {}
     for key, seen in last.items():
         families = [seen[16]] if 16 in seen else []
-        if 1 in seen and (16 not in seen or not holds_word(seen[1], seen[16])) \
-                and seen[1] not in families:
-            families.append(seen[1])
+        longer = []
+        if 1 in seen and (16 not in seen or not holds_word(seen[1], seen[16])):
+            if seen[1] not in families:
+                families.append(seen[1])
+        elif 1 in seen and seen[1] != seen[16]:
+            longer.append(seen[1])  # the typographic family and more: "EB Garamond 08"
         styles = []
         for nid in (2, 17):
             if nid in seen and seen[nid] not in styles:
                 styles.append(seen[nid])
-        groups[key] = (families, styles)
+        groups[key] = (families, styles, longer)
     return groups
 
 
 def context_of(record, groups):
-    olds, styles = [], []
+    """(old families, styles, longer family names) of the record's platform
+    and language, then of Microsoft US English."""
+    olds, styles, longer = [], [], []
     for key in ((record.platformID, record.langID), (3, 0x0409)):
-        families, group_styles = groups.get(key, ([], []))
+        families, group_styles, group_longer = groups.get(key, ([], [], []))
         olds += [f for f in families if f not in olds]
         styles += group_styles
-    return olds, styles
+        longer += [f for f in group_longer if f not in longer]
+    return olds, styles, longer
 
 
 def style_part_at(text, nid, styles):
@@ -194,30 +215,71 @@ def style_part_at(text, nid, styles):
     return at
 
 
-def replace_words(text, pairs, limit):
-    out, i = [], 0
+def ps_words(family):
+    """The family in PostScript characters, its words one space apart."""
+    kept = "".join(c for c in family if c == " " or (0x20 < ord(c) < 0x7F and c not in PS_FORBIDDEN))
+    return " ".join(kept.split())
+
+
+def forms(family, target, nid):
+    """(form, what it becomes) of one family in a record: as written; in a
+    glued name also with its spaces dropped or written as _ or -, as written
+    and in PostScript characters; a PostScript name gets PostScript forms."""
+    to = ps_words(target) if nid in POSTSCRIPT else target
+    pairs = [(family, to.replace(" ", "") if nid in POSTSCRIPT else target)]
+    if nid in JOINED:
+        for base in (family, ps_words(family)):
+            for sep in ("", "_", "-"):
+                pairs.append((base.replace(" ", sep), to.replace(" ", sep)))
+    return pairs
+
+
+def replace_words(text, pairs, limit, nid=1):
+    """The text with each form replaced, and where the last replacement ends."""
+    out, i, last, joined = "", 0, 0, nid in JOINED
     while i < len(text):
         for old, new in pairs:
-            if i + len(old) <= limit and word_at(text, i, old):
-                out.append(new)
+            if i + len(old) <= limit and word_at(text, i, old, joined):
                 i += len(old)
+                # A unique ID glues the new family to a hyphen and the style.
+                glued = nid == 3 and i == limit < len(text) and text[i] == "-"
+                out += new.replace(" ", "") if glued else new
+                last = len(out)
                 break
         else:
-            out.append(text[i])
+            out += text[i]
             i += 1
-    return "".join(out)
+    return out, last
 
 
-def still_holds(text, olds, new, joined):
-    """An old family stands in the text, but inside the new family."""
-    new_joined, i = new.replace(" ", ""), 0
+def family_pairs(nid, olds, longer, new):
+    """Every form of the old families (and in glued names of the longer family
+    names, each with the new family in it), longest first, once each."""
+    pairs = []
+    for o in olds:
+        pairs += forms(o, new, nid)
+    if nid in JOINED:
+        for family in longer:
+            pairs += forms(family, replace_words(family, [(o, new) for o in olds], len(family))[0], nid)
+    seen, once = set(), []
+    for old, to in pairs:
+        if old and old not in seen:
+            seen.add(old)
+            once.append((old, to))
+    once.sort(key=lambda pair: -len(pair[0]))
+    return once
+
+
+def still_holds(text, pairs, new, nid):
+    """A form of an old family stands in the text, but inside a form of the new one."""
+    joined = nid in JOINED
+    news = sorted([new, new.replace(" ", "")] + [to for _, to in pairs], key=lambda f: -len(f))
+    i = 0
     while i < len(text):
-        if word_at(text, i, new):
-            i += len(new)
-        elif new_joined != new and word_at(text, i, new_joined):
-            i += len(new_joined)
-        elif any(word_at(text, i, o) or (joined and word_at(text, i, o.replace(" ", "")))
-                 for o in olds):
+        skip = next((f for f in news if word_at(text, i, f, joined)), None)
+        if skip:
+            i += len(skip)
+        elif any(word_at(text, i, old, joined) for old, _ in pairs):
             return True
         else:
             i += 1
@@ -244,7 +306,7 @@ def family_rule(record, context, new, as_utf16=False):
     if not olds:
         return "clear", None
     nid, styles = record.nameID, context[1]
-    joined = nid in (3, 6)
+    joined = nid in JOINED
     codec = "utf-16-be" if as_utf16 else text_codec(record)
     data = record.string
     if codec is None or (codec == "utf-16-be" and len(data) % 2):
@@ -252,35 +314,28 @@ def family_rule(record, context, new, as_utf16=False):
         for o in olds:
             if holds_word(new, o):
                 continue
-            held = held or bytes_hold(data, o) or (joined and bytes_hold(data, o.replace(" ", "")))
+            held = held or any(bytes_hold(data, f) for f, _ in forms(o, new, nid) if f)
         if not held:
             return "clear", None
         return ("encoding" if nid in RULED else "id"), None
     text = data.decode(codec, errors="surrogatepass")
-    if not any(holds_word(text, o) or (joined and holds_word(text, o.replace(" ", "")))
-               for o in olds):
+    pairs = family_pairs(nid, olds, context[2], new)
+    if not any(holds_word(text, old, joined) for old, _ in pairs):
         return "clear", None
-    news = still_holds(text, olds, new, joined)
+    news = still_holds(text, pairs, new, nid)
     if nid not in RULED:
         return ("id" if news else "clear"), None
-    to = new
-    if nid == 6:
-        to = "".join(c for c in new if 0x20 < ord(c) < 0x7F and c not in PS_FORBIDDEN)
-        if not to:
-            return "postscript", None
-    pairs = []
-    for o in olds:
-        pairs.append((o, to))
-        if joined:
-            pairs.append((o.replace(" ", ""), to.replace(" ", "")))
-    pairs.sort(key=lambda pair: -len(pair[0]))
-    renamed = replace_words(text, pairs, style_part_at(text, nid, styles))
+    if nid in POSTSCRIPT and not ps_words(new):
+        return "postscript", None
+    renamed, last = replace_words(text, pairs, style_part_at(text, nid, styles), nid)
     if renamed == text and news:
         return "style", None
-    if nid == 6 and len(renamed) > 63:
+    if nid in POSTSCRIPT and len(renamed) > 63:
         at = style_part_at(renamed, nid, styles)
         if at == len(renamed) and "-" in renamed:
             at = renamed.rindex("-")
+        if at == len(renamed):
+            at = last  # a style glued on without a hyphen
         suffix = renamed[at:]
         renamed = renamed[:63 - len(suffix)] + suffix if len(suffix) < 63 else renamed[:63]
     try:
@@ -295,7 +350,7 @@ def left_line(left):
         return None
     reasons = [("id", "by name ID"), ("encoding", "by encoding"),
                ("characters", "by a missing character"), ("postscript", "by PostScript rules"),
-               ("style", "in a style part")]
+               ("style", "in a style part"), ("unchanged", "in an unchanged PostScript name")]
     why = ", ".join("%d %s" % (left[k], text) for k, text in reasons if left[k])
     return "%d name record%s the old family: %s." % (
         total, " still holds" if total == 1 else "s still hold", why)
@@ -370,9 +425,24 @@ def screen_lines(stderr):
     return [line for line in lines[4:] if line]
 
 
-def fc_families(path):
-    result = subprocess.run(["fc-query", "-f", "%{family}\n", path], capture_output=True, text=True)
-    return None if result.returncode != 0 else result.stdout.strip().split(",")
+def fc_names(path):
+    """fontconfig's families, full names and PostScript name of the font."""
+    result = subprocess.run(["fc-query", "-f", "%{family}|%{fullname}|%{postscriptname}\n", path],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        return None
+    family, full, postscript = result.stdout.strip().split("|")
+    return family.split(","), [f for f in full.split(",") if f], postscript
+
+
+def holds_new_postscript(record, new):
+    """The record holds the new family's PostScript form (glued, with _ or -)."""
+    codec = text_codec(record)
+    words = ps_words(new)
+    if codec is None or (codec == "utf-16-be" and len(record.string) % 2):
+        return any(bytes_hold(record.string, words.replace(" ", sep)) for sep in ("", "_", "-"))
+    text = record.string.decode(codec, errors="surrogatepass")
+    return any(holds_word(text, words.replace(" ", sep), True) for sep in ("", "_", "-"))
 
 
 def font_files():
@@ -543,7 +613,7 @@ def check(item):
         contexts = [context_of(r, groups) for r in names]
         fates = [family_rule(r, contexts[i], NEW_FAMILY, as_utf16=i in selected)
                  for i, r in enumerate(names)]
-        unnamed = not any(families for families, _ in groups.values())
+        unnamed = not any(families for families, _, _ in groups.values())
         if unnamed:
             fates = [("clear", None)] * len(names)
 
@@ -564,7 +634,8 @@ def check(item):
 
         # With /a: the rule in every record, a line on what is left, counted
         # from the records as written.
-        left = {"id": 0, "encoding": 0, "characters": 0, "postscript": 0, "style": 0}
+        left = {"id": 0, "encoding": 0, "characters": 0, "postscript": 0, "style": 0,
+                "unchanged": 0}
         written = []
         for i, (fate, new) in enumerate(fates):
             r = names[i]
@@ -574,11 +645,16 @@ def check(item):
                 new = r.string
                 if i not in selected and fate in left:
                     left[fate] += 1
+                # A PostScript name left without the new family still names the old one.
+                if fate == "clear" and r.nameID == 6 and not unnamed and \
+                        NEW_FAMILY not in contexts[i][0] and not holds_new_postscript(r, NEW_FAMILY):
+                    left["unchanged"] += 1
             written.append(new)
             if fate == "renamed" or i in selected:
                 codec = "utf-16-be" if i in selected else text_codec(r)
                 text = new.decode(codec, errors="surrogatepass")
-                if not unnamed and still_holds(text, contexts[i][0], NEW_FAMILY, r.nameID in (3, 6)):
+                pairs = family_pairs(r.nameID, contexts[i][0], contexts[i][2], NEW_FAMILY)
+                if not unnamed and still_holds(text, pairs, NEW_FAMILY, r.nameID):
                     left["style"] += 1
         whole = os.path.join(work, "whole.ttf")
         line = NO_OLD_FAMILY if unnamed else left_line(left)
@@ -596,18 +672,26 @@ def check(item):
             if seen.get(nid) != want:
                 problems.append("/a: FreeType reads name %d as %r, expected %r" % (nid, seen.get(nid), want))
         # Desktops: after a plain rename fontconfig lists a family of the
-        # original exactly when the line says so; after /a only when the line
-        # counts records left.
-        before, plain, after = (fc_families(f) for f in (path, os.path.join(work, "out.ttf"), whole))
+        # original exactly when the line says so, and the PostScript name is
+        # the original's; after /a no family, full name or PostScript name
+        # holds an old family in any form unless the line counts records left.
+        before, plain, after = (fc_names(f) for f in (path, os.path.join(work, "out.ttf"), whole))
         if before is None or plain is None or after is None:
             problems.append("fc-query refuses a font")
         else:
-            listed = [f for f in plain if f in before and f != NEW_FAMILY]
+            listed = [f for f in plain[0] if f in before[0] and f != NEW_FAMILY]
             if bool(listed) != bool(desktop_line(names, chosen)):
                 problems.append("plain: fontconfig lists %r, the line is %r" % (listed, desktop_line(names, chosen)))
-            listed = [f for f in after if f in before and f != NEW_FAMILY]
+            if plain[2] != before[2]:
+                problems.append("plain: the PostScript name became %r" % plain[2])
+            listed = [f for f in after[0] if f in before[0] and f != NEW_FAMILY]
             if listed and not line:
                 problems.append("/a: fontconfig lists %r and no line says why" % listed)
+            olds = [f for families, _, _ in groups.values() for f in families]
+            for nid, name in [(4, f) for f in after[1]] + [(6, after[2])]:
+                if not unnamed and not line and still_holds(
+                        name, family_pairs(nid, olds, [], NEW_FAMILY), NEW_FAMILY, nid):
+                    problems.append("/a: fontconfig shows %r (name ID %d) and no line says why" % (name, nid))
     return problems
 
 
@@ -625,18 +709,26 @@ NAMED = [
 
 
 def check_named():
+    """Each font renamed "Eco Fam" with /a, and renamed so again after a
+    rename to a family whose letters a PostScript name can't hold: fontconfig
+    reads the same names both ways."""
     failed = 0
     with tempfile.TemporaryDirectory() as work:
         for name, want in NAMED:
             path = os.path.join("/usr/share/fonts/truetype", name)
             out = os.path.join(work, os.path.basename(name))
-            done = run([path, out, "Eco", "Fam", "/a"], work)
-            query = subprocess.run(["fc-query", "-f", "%{family}|%{fullname}|%{postscriptname}", out],
-                                   capture_output=True, text=True)
-            if done.returncode != 0 or query.stdout != want:
-                failed += 1
-                print("FAIL %s /a: exit %d, fontconfig reads %r, expected %r"
-                      % (path, done.returncode, query.stdout, want))
+            accented = out + ".accented.ttf"
+            for source, via in ((path, None), (accented, ["\u00c4rger", "\u00c9lan"])):
+                if via:
+                    run([path, accented] + via + ["/a", "/r"], work)
+                done = run([source, out, "Eco", "Fam", "/a", "/r"], work)
+                query = subprocess.run(["fc-query", "-f", "%{family}|%{fullname}|%{postscriptname}", out],
+                                       capture_output=True, text=True)
+                if done.returncode != 0 or query.stdout != want or screen_lines(done.stderr):
+                    failed += 1
+                    print("FAIL %s /a%s: exit %d, %r, fontconfig reads %r, expected %r"
+                          % (path, " after %s" % " ".join(via) if via else "", done.returncode,
+                             screen_lines(done.stderr), query.stdout, want))
     return failed
 
 

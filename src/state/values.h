@@ -93,6 +93,9 @@ struct FamilyGroup {
   // does not hold the typographic one; each the last that names a family.
   std::vector<std::u16string> families;
   std::vector<std::u16string> styles;  // its style names (IDs 2 and 17)
+  // Its family name where that is the typographic family and more ("EB
+  // Garamond 08" beside "EB Garamond").
+  std::vector<std::u16string> longerFamilies;
 };
 
 // Records left holding the old family, by why.
@@ -102,6 +105,7 @@ struct FamilyLeftCounts {
   int characters = 0;  // the encoding lacks a character of the new family
   int postScript = 0;  // no character of the new family may stand in a PostScript name
   int style = 0;       // it stands in the style part of a full or PostScript name
+  int unchangedPostScript = 0;  // a PostScript name the run left as it was
 };
 
 struct FontValues {

@@ -106,7 +106,7 @@ FamilyGroup& GroupFor(uint16_t platform, uint16_t language) {
   for (FamilyGroup& g : Font.Groups) {
     if (g.platform == platform && g.language == language) return g;
   }
-  Font.Groups.push_back({platform, language, {}, {}});
+  Font.Groups.push_back({platform, language, {}, {}, {}});
   return Font.Groups.back();
 }
 
@@ -150,7 +150,11 @@ void ChooseFamilies() {
     FamilyGroup& g = Font.Groups[k];
     const GroupNames& n = names[k];
     AddOnce(g.families, n.typographic);
-    if (n.typographic.empty() || !HoldsWord(n.family, n.typographic)) AddOnce(g.families, n.family);
+    if (n.typographic.empty() || !HoldsWord(n.family, n.typographic)) {
+      AddOnce(g.families, n.family);
+    } else if (n.family != n.typographic) {
+      AddOnce(g.longerFamilies, n.family);
+    }
     AddOnce(g.styles, n.style);
     AddOnce(g.styles, n.subfamily);
   }

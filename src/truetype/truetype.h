@@ -49,6 +49,7 @@ constexpr uint16_t kNameIdTypoFamily = 16;
 constexpr uint16_t kNameIdTypoSubfamily = 17;
 constexpr uint16_t kNameIdCompatibleFull = 18;
 constexpr uint16_t kNameIdWwsFamily = 21;
+constexpr uint16_t kNameIdVariationsPrefix = 25;  // the variations PostScript name prefix
 constexpr size_t kPostScriptNameMax = 63;
 
 // head table.
@@ -129,8 +130,9 @@ bool NamesAFamily(const std::u16string& family);
 // Whether a code unit may be a letter or a digit, by the same rule (a
 // surrogate is no character by itself).
 bool MayBeLetterOrDigit(char16_t c);
-// Whether `part` stands in `text` as a whole word or field (see RenameFamilyIn).
-bool HoldsWord(const std::u16string& text, const std::u16string& part);
+// Whether `part` stands in `text` as a whole word or field (see RenameFamilyIn);
+// `joined`: in a name whose words are glued (IDs 3, 6 and 25).
+bool HoldsWord(const std::u16string& text, const std::u16string& part, bool joined = false);
 // The group of a platform and language (nullptr: none of its records is a
 // family or a style).
 const FamilyGroup* GroupOf(uint16_t platform, uint16_t language);
@@ -175,6 +177,9 @@ struct FamilyRenaming {
 struct FamilyContext {
   std::vector<std::u16string> oldFamilies;
   std::vector<std::u16string> styles;
+  // Family names (ID 1) that hold the typographic family and more ("EB
+  // Garamond 08"): in glued names their own forms are renamed too.
+  std::vector<std::u16string> longerFamilies = {};
 };
 // The line of a "/a" run whose font names no old family.
 constexpr char kNoOldFamilyLine[] =
