@@ -449,7 +449,13 @@ def font_files():
     """Every TrueType font file of the packages, once, with whether it is read
     back whole."""
     files = {}
-    for package in DESKTOP_PACKAGES + PACKAGES:
+    packages = DESKTOP_PACKAGES + PACKAGES
+    # GLYPHTAG_ALL_FONTS=1: every installed package of Debian's fonts too.
+    if os.environ.get("GLYPHTAG_ALL_FONTS") == "1":
+        installed = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Status}\n", "fonts-*"],
+                                   capture_output=True, text=True).stdout.split("\n")
+        packages += [line.split()[0] for line in installed if line.endswith(" installed")]
+    for package in packages:
         listing = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True,
                                  check=True).stdout.split()
         for p in listing:
