@@ -427,11 +427,12 @@ def screen_lines(stderr):
 
 def fc_names(path):
     """fontconfig's families, full names and PostScript name of the font."""
-    result = subprocess.run(["fc-query", "-f", "%{family}|%{fullname}|%{postscriptname}\n", path],
-                            capture_output=True, text=True)
+    # Separators no name holds; the first face of a file that has several.
+    result = subprocess.run(["fc-query", "-f", "%{family}\x1f%{fullname}\x1f%{postscriptname}\x1e",
+                             path], capture_output=True, text=True)
     if result.returncode != 0:
         return None
-    family, full, postscript = result.stdout.strip().split("|")
+    family, full, postscript = result.stdout.split("\x1e")[0].split("\x1f")
     return family.split(","), [f for f in full.split(",") if f], postscript
 
 
@@ -590,6 +591,10 @@ def check(item):
             return problems
 
         original = TTFont(path, lazy=True)
+        if "name" not in original:
+            if listed.returncode != 1:
+                problems.append("no naming table, but listed: exit %d" % listed.returncode)
+            return problems
         chosen = selected_records(original)
         names = original["name"].names
         if any(nid not in chosen for nid in SELECTED):
@@ -688,7 +693,9 @@ def check(item):
             listed = [f for f in plain[0] if f in before[0] and f != NEW_FAMILY]
             if bool(listed) != bool(desktop_line(names, chosen)):
                 problems.append("plain: fontconfig lists %r, the line is %r" % (listed, desktop_line(names, chosen)))
-            if plain[2] != before[2]:
+            # fontconfig makes one of the family where the record's won't do.
+            recorded = {group_text(r) for r in names if r.nameID == 6}
+            if before[2] in recorded and plain[2] != before[2]:
                 problems.append("plain: the PostScript name became %r" % plain[2])
             listed = [f for f in after[0] if f in before[0] and f != NEW_FAMILY]
             if listed and not line:
