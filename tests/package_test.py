@@ -156,6 +156,36 @@ def check_completions(usr):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# Tags about the machine code's bytes, not the package's texts: the spelling
+# check reads stray bytes of the program as words ("wTH with"), which any
+# change of code may make or unmake.
+BINARY_BYTE_TAGS = ("spelling-error-in-binary",)
+
+
+def reported_tags(output):
+    """The lines of lintian's report that count: errors, warnings, pedantic
+    and informational tags, but for those about the binary's bytes."""
+    tags = []
+    for line in output.split("\n"):
+        if line[:2] not in ("E:", "W:", "I:", "P:"):
+            continue
+        words = line.split()
+        if line[:2] == "I:" and len(words) > 2 and words[2] in BINARY_BYTE_TAGS:
+            continue
+        tags.append(line)
+    return tags
+
+
+def check_tag_filter():
+    """Stray bytes of the program pass; a misspelt word in a document does not."""
+    if reported_tags("I: glyphtag: spelling-error-in-binary wTH with [usr/bin/glyphtag]\n"):
+        fail("a spelling tag about the binary's bytes was counted")
+    for line in ("I: glyphtag: spelling-error-in-manpage teh the [usr/share/man/man1/glyphtag.1.gz]",
+                 "W: glyphtag: spelling-error-in-binary wTH with [usr/bin/glyphtag]"):
+        if reported_tags(line) != [line]:
+            fail("not counted: %s" % line)
+
+
 def check_lintian(package):
     """Debian's package checker finds nothing to report, and the one override is used."""
     if shutil.which("lintian") is None:
@@ -165,7 +195,7 @@ def check_lintian(package):
                              "--show-overrides", package],
                             capture_output=True, text=True, stdin=subprocess.DEVNULL)
     print("lintian --info --pedantic --display-info --show-overrides:\n" + result.stdout)
-    tags = [line for line in result.stdout.split("\n") if line[:2] in ("E:", "W:", "I:", "P:")]
+    tags = reported_tags(result.stdout)
     if result.returncode != 0 or tags:
         fail("lintian (status %d): %s" % (result.returncode, tags or result.stderr))
     if "O: glyphtag: shared-library-lacks-prerequisites [usr/bin/glyphtag]" not in result.stdout:
@@ -295,6 +325,7 @@ def main(cpack, cmake, source, build, version, static):
         check_changelog(os.path.join(doc, "changelog.gz"), version, fields.get("Maintainer"))
         check_completions(os.path.join(root, "usr"))
         if static:
+            check_tag_filter()
             check_lintian(package)
         check_maintainer_setting(cmake, source, version)
     finally:

@@ -31,6 +31,9 @@ PICTURES = ("\u0020\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\
             "\u2640\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8"
             "\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
 
+# Parallel runs: GLYPHTAG_JOBS (tools/check -j) caps them, else one a core.
+JOBS = int(os.environ.get("GLYPHTAG_JOBS") or 0) or os.cpu_count() or 2
+
 
 def shown(units):
     """The text glyphtag shows for a name's UTF-16 code units."""
@@ -832,14 +835,14 @@ def main():
         print("expected the font packages to be installed, found %d fonts" % len(files))
         return 1
     failed = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=JOBS) as pool:
         for (path, _), problems in zip(files, pool.map(check, files)):
             if problems:
                 failed += 1
                 print("FAIL %s" % path)
                 for p in problems[:10]:
                     print("     %s" % p)
-    print("%d fonts checked, %d failed" % (len(files), failed))
+    print("%d fonts checked in %d parallel runs, %d failed" % (len(files), JOBS, failed))
     named = check_named()
     characters = check_characters()
     blank = check_blank_family()
