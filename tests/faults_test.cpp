@@ -494,7 +494,7 @@ TEST(Faults, DirectoryOfThirtyNineThousandHeadEntries) {
       EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"many.ttf"});
     } else {
       const BatchResult listed = RunWithoutTerminal({"out.ttf"}, dir.Path());
-      EXPECT_NE(listed.out.find(ListingLine(ListedName::Family, "Zefirin")), std::string::npos);
+      EXPECT_NE(listed.out.find(ListingLine({kListingFamily, "Zefirin"})), std::string::npos);
     }
   }
 }

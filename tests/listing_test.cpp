@@ -14,7 +14,7 @@ TEST_F(ListMode, FiveLinesAsFound) {
                                       fontgen::MsName(4, "Orchard Bold Condensed")}));
   ASSERT_EQ(Run({"orchard.ttf"}), 0);
   EXPECT_EQ(MemoryConsole().standardOutput,
-            ExpectedListing("ORCHARD.TTF", "Orchard", "Bold", "Orchard Bold Condensed"));
+            ExpectedListing(ListingRows("ORCHARD.TTF", "Orchard", "Bold", "Orchard Bold Condensed")));
   EXPECT_EQ(MemoryRowText(1)[0], '\xC9');  // the banner stays on the screen
   EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
@@ -41,7 +41,8 @@ TEST_F(ListMode, NamesShownAsTheTerminalGetsThem) {
     SCOPED_TRACE(c.what);
     Write("f.ttf", FontWithNames(c.names));
     ASSERT_EQ(Run({"f.ttf"}), 0);
-    EXPECT_EQ(MemoryConsole().standardOutput, ExpectedListing("F.TTF", c.family, c.style, c.full));
+    EXPECT_EQ(MemoryConsole().standardOutput,
+              ExpectedListing(ListingRows("F.TTF", c.family, c.style, c.full)));
   }
 }
 

@@ -57,7 +57,7 @@ TEST_F(Naming, RecordSelection) {
       EXPECT_EQ(Messages(), std::vector<std::string>{kMissingNames});
     } else {
       EXPECT_EQ(Run({"font.ttf"}), 0);
-      EXPECT_NE(Listing().find(ListingLine(ListedName::Family, c.family)),
+      EXPECT_NE(Listing().find(ListingLine({kListingFamily, c.family})),
                 std::string::npos)
           << Listing();
     }

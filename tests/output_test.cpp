@@ -34,7 +34,7 @@ TEST_F(Output, OverTheInputWithStar) {
   EXPECT_EQ(PermissionBits("font.ttf"), 0640u);
   EXPECT_EQ(OtherFiles({"font.ttf"}), std::vector<std::string>{});
   EXPECT_EQ(Run({"font.ttf"}), 0);
-  EXPECT_NE(Listing().find(ListingLine(ListedName::Full, "Zefirin Italic")), std::string::npos);
+  EXPECT_NE(Listing().find(ListingLine({kListingFull, "Zefirin Italic"})), std::string::npos);
 }
 
 TEST_F(Output, ReadOnlyOutputAgreedAtThePromptStaysReadOnly) {
@@ -82,7 +82,7 @@ TEST_F(Output, LinkToAFileNotYetThereStaysALink) {
   ASSERT_EQ(lstat("dangling.ttf", &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(Run({"fonts/new.ttf"}), 0);
-  EXPECT_NE(Listing().find(ListingLine(ListedName::Family, "Zefirin")), std::string::npos);
+  EXPECT_NE(Listing().find(ListingLine({kListingFamily, "Zefirin"})), std::string::npos);
 }
 
 bool IsLink(const std::string& path) {
@@ -122,7 +122,7 @@ TEST_F(Output, LinksFollowTheKernelsRules) {
   }
   EXPECT_NE(Read("end.ttf"), "old");
   ASSERT_EQ(Run({"end.ttf"}), 0);
-  EXPECT_NE(Listing().find(ListingLine(ListedName::Family, "Zefirin")), std::string::npos);
+  EXPECT_NE(Listing().find(ListingLine({kListingFamily, "Zefirin"})), std::string::npos);
 }
 
 TEST_F(Output, LinkPlantedInASharedDirectoryIsNotFollowed) {
@@ -180,7 +180,7 @@ TEST_F(Output, ADirectoryReceivesTheFontUnderTheInputsName) {
     EXPECT_EQ(Run({"src/in.ttf", output, "Zefirin"}), 0);
     EXPECT_EQ(DirectoryEntries("fonts"), std::vector<std::string>{"in.ttf"});
     EXPECT_EQ(Run({"fonts/in.ttf"}), 0);
-    EXPECT_NE(Listing().find(ListingLine(ListedName::Full, "Zefirin Bold")), std::string::npos);
+    EXPECT_NE(Listing().find(ListingLine({kListingFull, "Zefirin Bold"})), std::string::npos);
     ASSERT_EQ(unlink("fonts/in.ttf"), 0);
   }
   Write("fonts/in.ttf", "old");
@@ -214,7 +214,7 @@ TEST_F(Output, NamedTemporaryFileWhereUnnamedOnesAreMissing) {
       FileProbe.namedTemporaryOnly = named;
       ASSERT_EQ(Run({"in.ttf", output, "Zefirin", "/r"}), 0);
       ASSERT_EQ(Run({output}), 0);
-      EXPECT_NE(Listing().find(ListingLine(ListedName::Family, "Zefirin")), std::string::npos);
+      EXPECT_NE(Listing().find(ListingLine({kListingFamily, "Zefirin"})), std::string::npos);
     }
     EXPECT_EQ(PermissionBits("old.ttf"), 0604u);
     EXPECT_EQ(OtherFiles({"in.ttf", "out.ttf", "old.ttf"}), std::vector<std::string>{});
@@ -255,9 +255,9 @@ TEST_F(Output, EditorF10WritesAndF3LeavesEverythingAlone) {
   Write("in.ttf", font);
   ASSERT_EQ(Run({"in.ttf", "out.ttf"}, {'Z', 'e', 'f', 13, 0, 0x44}), 0);
   ASSERT_EQ(Run({"out.ttf"}), 0);
-  EXPECT_NE(Listing().find(ListingLine(ListedName::Family, "Zef") +
-                           ListingLine(ListedName::Style, "Bold") +
-                           ListingLine(ListedName::Full, "Zef Bold")),
+  EXPECT_NE(Listing().find(ListingLine({kListingFamily, "Zef"}) +
+                           ListingLine({kListingStyle, "Bold"}) +
+                           ListingLine({kListingFull, "Zef Bold"})),
             std::string::npos);
 
   Write("ro.ttf", "old");

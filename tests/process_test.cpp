@@ -664,8 +664,8 @@ TEST(OutsideText, ControlsInNamesAndFileNamesShowAsPictures) {
   BatchResult r = RunWithoutTerminal({"evil.ttf"}, dir.Path());
   EXPECT_EQ(r.status, Exited(0));
   EXPECT_EQ(Visible(r.out),
-            Visible(ExpectedListing("EVIL.TTF", "Evil♪◙Font style name:  Fake", "Reg•lar",
-                                    "Evil♪◙Font style name:  Fake Reg•lar")));
+            Visible(ExpectedListing(ListingRows("EVIL.TTF", "Evil♪◙Font style name:  Fake",
+                                                "Reg•lar", "Evil♪◙Font style name:  Fake Reg•lar"))));
 
   dir.Write("not\na font", "stands in for a font");
   dir.Write("o\rut.ttf", "an earlier output");

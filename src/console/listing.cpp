@@ -9,11 +9,11 @@
 
 namespace {
 
-// A label, then a value from outside: a control in a name or a file name
-// shows as its picture and cannot forge a line of the listing.
-void WriteListingLine(std::string_view label, const ShortString& value) {
-  int err = WriteText(Channel::Output, label);
-  if (err == 0) err = WriteOutsideText(Channel::Output, value);
+// A control in a name or a file name shows as its picture and cannot forge
+// a line of the listing.
+void WriteListingLine(const ListingRow& row) {
+  int err = WriteText(Channel::Output, row.label);
+  if (err == 0) err = WriteOutsideText(Channel::Output, row.value);
   if (err == 0) err = WriteText(Channel::Output, "\r\n");
   if (err != 0) RunTimeError(err, "ListNames");
 }
@@ -103,13 +103,10 @@ void ListNamesAsJson(const std::optional<std::u16string>& family,
   EndProcess(0);
 }
 
-void ListNames(const ShortString& family, const ShortString& style, const ShortString& full) {
+void ListNames(const std::vector<ListingRow>& rows) {
   AttachOutputToStandardOutput();
   if (const int err = WriteText(Channel::Output, "\r\n")) RunTimeError(err, "ListNames");
-  WriteListingLine("File:             ", Shared.InFileName);
-  WriteListingLine("Font family name: ", family);
-  WriteListingLine("Font style name:  ", style);
-  WriteListingLine("Full font name:   ", full);
+  for (const ListingRow& row : rows) WriteListingLine(row);
   CloseChannel(Channel::Output);
   CloseChannel(Channel::ScreenOut);
   EndProcess(0);

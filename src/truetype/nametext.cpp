@@ -92,8 +92,10 @@ void ListFont() {
     ListNamesAsJson(text(Font.FamilyRecord), text(Font.StyleRecord), text(Font.FullRecord),
                     Font.Records);
   }
-  ListNames(ReadName(Font.FamilyRecord).text, ReadName(Font.StyleRecord).text,
-            ReadName(Font.FullRecord).text);
+  ListNames({{kListingFile, Shared.InFileName},
+             {kListingFamily, ReadName(Font.FamilyRecord).text},
+             {kListingStyle, ReadName(Font.StyleRecord).text},
+             {kListingFull, ReadName(Font.FullRecord).text}});
 }
 
 void ObtainNewNames() {

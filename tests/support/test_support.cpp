@@ -111,15 +111,16 @@ std::string ColoredProgramCopy(const std::string& binary, const TempDir& dir,
   return chmod(path.c_str(), 0755) == 0 ? path : "";
 }
 
-std::string ListingLine(ListedName name, const std::string& value) {
-  // Every value starts in column 19.
-  static const char* const kLabels[] = {"File:             ", "Font family name: ",
-                                        "Font style name:  ", "Full font name:   "};
-  return kLabels[static_cast<int>(name)] + value + "\r\n";
+std::string ListingLine(const ListingRow& row) { return row.label + row.value + "\r\n"; }
+
+std::string ExpectedListing(const std::vector<ListingRow>& rows) {
+  std::string listing = "\r\n";
+  for (const ListingRow& row : rows) listing += ListingLine(row);
+  return listing;
 }
 
-std::string ExpectedListing(const std::string& file, const std::string& family,
-                            const std::string& style, const std::string& full) {
-  return "\r\n" + ListingLine(ListedName::File, file) + ListingLine(ListedName::Family, family) +
-         ListingLine(ListedName::Style, style) + ListingLine(ListedName::Full, full);
+std::vector<ListingRow> ListingRows(const std::string& file, const std::string& family,
+                                    const std::string& style, const std::string& full) {
+  return {{kListingFile, file}, {kListingFamily, family}, {kListingStyle, style},
+          {kListingFull, full}};
 }

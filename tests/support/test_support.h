@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/listing.h"
+
 // The whole file, or empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
@@ -39,13 +41,14 @@ class TempDir {
 std::string ColoredProgramCopy(const std::string& binary, const TempDir& dir,
                                const std::string& name, const std::string& colors);
 
-// The listing on standard output for a file (as shown, in capitals) and its
-// three names, as the terminal gets it (UTF-8), CR LF line ends; and one of
-// its lines, "Font family name: Orchard\r\n" say, by its label.
-std::string ExpectedListing(const std::string& file, const std::string& family,
-                            const std::string& style, const std::string& full);
-enum class ListedName { File, Family, Style, Full };
-std::string ListingLine(ListedName name, const std::string& value);
+// The listing on standard output for these rows (the program's labels, the
+// values as the terminal gets them, UTF-8), CR LF line ends; and one of its
+// lines, "Font family name: Orchard\r\n" say.
+std::string ExpectedListing(const std::vector<ListingRow>& rows);
+std::string ListingLine(const ListingRow& row);
+// The rows of a file (as shown, in capitals) and its three names.
+std::vector<ListingRow> ListingRows(const std::string& file, const std::string& family,
+                                    const std::string& style, const std::string& full);
 
 // Big-endian fields; reads outside the string give 0.
 uint16_t Be16(const std::string& s, size_t at);
