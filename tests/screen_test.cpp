@@ -632,15 +632,33 @@ std::string FontToolsNames(const std::string& path) {
 struct TypedStep {
   std::string keys;
   int pauseMs = 0;  // before the keys: a slow link, or a person
+  // Shown once the keys are read, before the next step is sent: what came
+  // after it in one write (an Esc) has been read, and the next write is a
+  // read of its own.
+  std::string shown = "";
 };
 
-// Keys sent in the editor, ending in a key that writes; what the font holds.
+// Keys sent in the editor, ending in a key that ends it; what the font holds.
 struct WrittenCase {
   std::string name;
   std::vector<TypedStep> steps;
-  std::string names;  // family, style and full name, a line each
+  std::string names;  // family, style and full name, a line each; empty: no font written
   std::vector<std::string> environment = {};
+  bool rings = false;  // the bell rang
 };
+
+// The pause inside a key, made long enough that the next write always comes
+// within it, however slowly the test runs.
+const std::string kLongPause = "ESCDELAY=10000";
+
+testing::AssertionResult Shows(TerminalRun& run, const std::string& text) {
+  return run.WaitForScreen([&text](const Screen& s) -> std::string {
+    for (int row = 1; row <= s.Rows(); ++row) {
+      if (s.Row(row).find(text) != std::string::npos) return "";
+    }
+    return "nowhere on the screen: " + text + "\n";
+  });
+}
 
 TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
   const std::string quince = "Quince\nBold\nQuince Bold\n";
@@ -649,9 +667,26 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
       {"VT100 F10", {{"Quince\r"}, {"\x1bOx"}}, quince},
       {"PuTTY SCO F10", {{"Quince\r"}, {"\x1b[V"}}, quince},
       {"keypad Enter in application mode", {{"Quince\x1bOM"}, {kF10}}, quince},
-      {"Alt+b and Alt+Backspace erase nothing",
-       {{"Glyph Sans"}, {"\x1b" "b"}, {"\x1b\x7f"}, {kEnter}, {kF10}},
-       "Glyph Sans\nBold\nGlyph Sans Bold\n"},
+      // tmux and GNU screen send Esc and the key typed after it in one write:
+      // Esc and then that key, as where they come apart.
+      {"Esc and a letter in one write before typing",
+       {{kEsc + "R"}, {"oman\r"}, {kF10}}, "Roman\nBold\nRoman Bold\n"},
+      {"Esc and Backspace in one write, then a letter",
+       {{"Glyph Sans"}, {"\x1b\x7f"}, {"\x1b" "b"}, {"old\r"}, {kF10}},
+       "bold\nBold\nbold Bold\n"},
+      // tmux sends Esc O and then the s of "Oscar" apart: no key, but Esc
+      // and the letters typed.
+      {"Esc O and then scar, apart within the pause",
+       {{"Wrong" + kEsc + "O", 0, "Wrong"}, {"scar\r"}, {kF10}}, "Oscar\nBold\nOscar Bold\n",
+       {kLongPause}},
+      // Esc and then a digit as two writes within the pause, as an xterm user
+      // types them: the function key.
+      {"Esc then 0 within the pause is F10",
+       {{"Quince\r" + kEsc, 0, "Quince Bold"}, {"0"}}, quince, {kLongPause}},
+      {"Esc then 3 within the pause is F3", {{"Quince\r" + kEsc, 0, "Quince Bold"}, {"3"}}, "",
+       {kLongPause}},
+      {"Esc then 3 within the pause is F3 in a line", {{"Quin" + kEsc, 0, "Quin"}, {"3"}}, "",
+       {kLongPause}},
       {"an arrow split 80 ms apart", {{"\x1b"}, {"[B", 80}, {"Heavy\r"}, {kF10}},
        "Orchard\nHeavy\nOrchard Heavy\n"},
       {"a split arrow under a longer ESCDELAY",
@@ -669,7 +704,7 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
       {"Esc then a letter 60 ms later", {{"Wrong"}, {kEsc}, {"R", 60}, {"ight\r"}, {kF10}},
        "Right\nBold\nRight Bold\n"},
       {"Esc and a letter in one write", {{"Wrong"}, {kEsc + "R"}, {"ight\r"}, {kF10}},
-       "Wrongight\nBold\nWrongight Bold\n"},
+       "Right\nBold\nRight Bold\n"},
       // F10 in a line rings and writes nothing: the line is confirmed with Enter.
       {"F10 in a line, then Enter and F10", {{"Quince"}, {kF10}, {"\r", 100}, {kF10}}, quince},
       {"a character code page 437 lacks, a combining accent, the section sign",
@@ -688,9 +723,19 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
     for (const TypedStep& step : c.steps) {
       if (step.pauseMs > 0) usleep(static_cast<useconds_t>(step.pauseMs) * 1000);
       run.Send(step.keys);
+      if (!step.shown.empty()) {
+        ASSERT_TRUE(Shows(run, step.shown));
+      }
     }
     EXPECT_EQ(run.Finish(), Exited(0));
-    EXPECT_EQ(FontToolsNames(dir.File("out.ttf")), c.names);
+    if (c.names.empty()) {
+      EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
+    } else {
+      EXPECT_EQ(FontToolsNames(dir.File("out.ttf")), c.names);
+    }
+    if (c.rings) {
+      EXPECT_NE(run.Session().Output().find('\a'), std::string::npos) << "no bell";
+    }
     ExpectTerminalHandedBack(run);
   }
 }

@@ -391,9 +391,6 @@ int ReadTtyBytes(int timeoutMs) {
   }
 }
 
-// What may follow an Esc in a later write and still belong to it.
-bool ContinuesEscape(char c) { return c == '[' || c == 'O' || c == '\x1b' || (c >= '0' && c <= '9'); }
-
 void QueueKey(std::string_view sequence) {
   std::vector<KeyCode> codes;
   AppendKeyCodes(sequence, codes);
@@ -410,16 +407,8 @@ void ReadTerminalKey() {
       term.keyBytes.erase(0, n);
       return;
     }
-    // An Esc that ended a write of its own was pressed alone: a letter typed
-    // after it is a key of its own, not Alt with it. A sequence ("[", "O"),
-    // Esc and a digit (the function keys) and Esc Esc may still come in parts.
-    const bool escAlone = term.keyBytes == "\x1b";
+    // A sequence, Esc and a digit, or a character may still come in parts.
     const int got = ReadTtyBytes(term.keyBytes.empty() ? -1 : term.sequencePauseMs);
-    if (got == 0 && escAlone && !ContinuesEscape(term.keyBytes[1])) {
-      QueueKey("\x1b");
-      term.keyBytes.erase(0, 1);
-      continue;
-    }
     if (got == 0) continue;
     if (got == kRedrawDue || got == kResumedDue) {
       // Bytes of a key still arriving wait for the next read.
