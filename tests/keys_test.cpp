@@ -37,6 +37,7 @@ TEST(KeyDecoder, MapsTerminalSequencesToPcCodes) {
       {"Esc and Backspace", "\x1b\x7f", {27, 8}},
       {"Esc and Enter", "\x1b\r", {27, 13}},
       {"Esc and an accented letter", "\x1b\xc3\xa9", {27, 0x82}},
+      {"Esc and a byte that is not UTF-8", "\x1b\xeb", {27, 0, 0xFD}},
       {"Esc O and letters no terminal sends", "\x1bOscar", {27, 'O', 's', 'c', 'a', 'r'}},
       {"Esc O and a space", "\x1bO B", {27, 'O', ' ', 'B'}},
       {"Esc [ and a control", "\x1b[\x01", {27, '[', 1}},
@@ -120,8 +121,11 @@ TEST(KeyDecoder, MapsTerminalSequencesToPcCodes) {
       {"U and a combining diaeresis", "U\xcc\x88", {0x9A}},
       {"composition code page 437 lacks", "q\xcc\x81" "a", {0, 0xFD, 'a'}},
       {"lone combining accent", "\xcc\x81", {0, 0xFD}},
-      {"stray continuation byte", "\x80" "a", {'a'}},
-      {"cut UTF-8", "\xc3" "a", {'a'}},
+      {"stray continuation byte is refused", "\x80" "a", {0, 0xFD, 'a'}},
+      {"cut UTF-8 is refused", "\xc3" "a", {0, 0xFD, 'a'}},
+      {"Latin-1 e-diaeresis is refused", "Zo\xeb", {'Z', 'o', 0, 0xFD}},
+      {"Latin-1 letter before Enter", "Zo\xeb\r", {'Z', 'o', 0, 0xFD, 13}},
+      {"byte that never starts UTF-8", "\xff", {0, 0xFD}},
       {"NUL never starts an extended key", std::string("\0a", 2), {'a'}},
   };
   for (const KeyCase& c : cases) {

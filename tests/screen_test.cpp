@@ -710,6 +710,9 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
       {"a character code page 437 lacks, a combining accent, the section sign",
        {{"Euro\xe2\x82\xac" "Sans\xc2\xa7\r"}, {"Cafe\xcc\x81\r"}, {kF10}},
        "EuroSans\xc2\xa7\nCaf\xc3\xa9\nEuroSans\xc2\xa7 Caf\xc3\xa9\n"},
+      // An xterm in the C locale sends e-diaeresis as the byte 0xEB.
+      {"a byte that is not UTF-8 rings the bell", {{"Zo\xeb\r"}, {kF10}}, "Zo\nBold\nZo Bold\n",
+       {}, true},
   };
   for (const WrittenCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -182,7 +182,10 @@ constexpr Composition kCompositions[] = {
 void AppendCharacter(std::string_view seq, std::vector<KeyCode>& out) {
   size_t pos = 0;
   long c = DecodeUtf8(seq, pos);
-  if (c < 0) return;  // stray bytes are no character
+  if (c < 0) {  // not UTF-8: a Latin-1 terminal's letter, say
+    AppendScan(out, kScanRefused);
+    return;
+  }
   if (pos < seq.size()) {
     const long accent = DecodeUtf8(seq, pos);
     long composed = -1;
