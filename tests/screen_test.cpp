@@ -73,7 +73,7 @@ std::string EditorDifferences(const Screen& s, const EditorView& v) {
     d += "cursor at row " + std::to_string(c.row) + ", column " + std::to_string(c.col) +
          ", not at column " + std::to_string(v.cursorCol) + " of the highlighted field\n";
   }
-  if (!s.AltScreen()) d += "not on the alternate screen\n";
+  if (s.HasAltScreen() && !s.AltScreen()) d += "not on the alternate screen\n";
   return d;
 }
 
@@ -571,6 +571,92 @@ TEST(Editor, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     EXPECT_EQ(run.Finish(), Exited(0));
     ExpectTerminalHandedBack(run);
   }
+}
+
+// Empty when the editor's picture as it starts, on 24 rows, stands whole
+// above a row that shows `shell`: the shell's lines came below the picture,
+// which scrolled up without a cell of it overwritten.
+std::string ShellBelowTheEditorDifferences(const Screen& s, const std::string& shell) {
+  std::vector<std::string> picture = ExpectedEditorRows(kOrchardBold, kOrchardBold);
+  picture.erase(picture.begin() + 13);  // the row a terminal of 24 rows goes without
+  int shellRow = 0, lastRow = 0;
+  for (int row = 1; row <= s.Rows(); ++row) {
+    if (s.Row(row).find(shell) != std::string::npos) shellRow = row;
+    if (s.Row(row) == picture.back()) lastRow = row;
+  }
+  if (shellRow == 0 || lastRow == 0 || shellRow < lastRow) {
+    return "\"" + shell + "\" is not below the picture\n";
+  }
+  std::string d;
+  const size_t shift = picture.size() - static_cast<size_t>(lastRow);
+  for (int row = 1; row <= lastRow; ++row) {
+    const std::string& want = picture[static_cast<size_t>(row) - 1 + shift];
+    if (s.Row(row) != want) {
+      d += "row " + std::to_string(row) + ":\n  want |" + want + "|\n  got  |" + s.Row(row) + "|\n";
+    }
+  }
+  return d;
+}
+
+// The editor in bash's job control, on a terminal of 24 rows: stopped with
+// Ctrl-Z, the job's lines come below its picture; taken up again, it is
+// drawn anew. The shell waits for a line after the stop and after the
+// editor, so that the screen can be read.
+const std::string kStopAndGoOn = Glyphtag("in.ttf out.ttf") +
+                                 "; echo \"[stopped]\"; read -r line; fg; echo \"[fg $?]\";"
+                                 " read -r line";
+
+void StopTheEditorAndGoOn(TerminalRun& run) {
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
+  run.Send("\x1a");
+  ASSERT_TRUE(run.WaitForScreen(
+      [](const Screen& s) { return ShellBelowTheEditorDifferences(s, "[stopped]"); }));
+  run.Send(kEnter);
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
+}
+
+// Where the terminal keeps no alternate screen (GNU screen as it comes), the
+// shell's lines come below the editor's picture, not inside its frame: the
+// job's lines after a stop, and "^C" on leaving.
+TEST(Editor, WithoutAnAlternateScreenTheShellsLinesComeBelowThePicture) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  TerminalSetup setup = BashSetup(k24Rows);
+  setup.alternateScreen = false;
+  TerminalRun run({"-m", "-c", kStopAndGoOn}, dir.Path(), setup);
+  StopTheEditorAndGoOn(run);
+  run.Send(kCtrlC);
+  EXPECT_EQ(run.Finish(), Exited(130));  // the shell, as its job ended so
+  EXPECT_EQ(ShellBelowTheEditorDifferences(run.View(), "^C"), "");
+  ExpectTerminalHandedBack(run);
+}
+
+// The same inside GNU screen itself, with its settings as it comes; after
+// F3, which clears the screen, the shell goes on from the last row.
+TEST(Editor, InGnuScreenTheShellsLinesComeBelowThePicture) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  dir.MakeDirectory("sockets");
+  ASSERT_EQ(chmod(dir.File("sockets").c_str(), 0700), 0);  // as screen demands
+  TerminalSetup setup;
+  setup.size = k24Rows;
+  setup.binary = GNU_SCREEN;
+  setup.environment = {"SCREENDIR=" + dir.File("sockets"), "LC_ALL=C.UTF-8"};
+  // No screenrc of the user's: the settings as the package ships them.
+  TerminalRun run({"-c", "/dev/null", "/bin/bash", "-m", "-c", kStopAndGoOn}, dir.Path(), setup);
+  StopTheEditorAndGoOn(run);
+  run.Send(kF3);
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) {
+    std::string d;
+    for (int row = 1; row <= s.Rows(); ++row) {
+      const std::string want = row == s.Rows() - 1 ? "[fg 0]" : "";
+      if (s.Row(row) != want) d += "row " + std::to_string(row) + ": |" + s.Row(row) + "|\n";
+    }
+    return d;
+  }));
+  run.Send(kEnter);
+  EXPECT_EQ(run.Finish(), Exited(0));
+  EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "sockets"}));
 }
 
 // The names typed would be lost to a write that cannot work: the output's

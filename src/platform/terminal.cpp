@@ -85,6 +85,7 @@ volatile std::sig_atomic_t drawFd = STDERR_FILENO;  // the screen's descriptor
 volatile std::sig_atomic_t givenBack = 0;      // a stop gave back what the flags say
 volatile std::sig_atomic_t redrawDue = 0;      // the screen must be drawn again
 volatile std::sig_atomic_t resumedDue = 0;     //   because the process was continued
+volatile std::sig_atomic_t pictureRows = kScreenRows;  // the rows a full screen draws on (<= 25)
 
 // write(2) directly: this may run inside a signal handler.
 void SendNow(const char* bytes, size_t size) {
@@ -99,11 +100,31 @@ void WakeKeyRead() {
   (void)ignored;
 }
 
+// Async-signal-safe: the bytes that give the screen back, put in `bytes`
+// (kGiveBackRoom at most); their count. A terminal that keeps no alternate
+// screen (GNU screen as it comes) leaves the picture standing and the cursor
+// where it was, so the cursor first goes to the start of the picture's last
+// row and one row down: the shell's lines then come below the picture, not
+// inside its frame. A terminal with an alternate screen puts its cursor back.
+constexpr size_t kGiveBackRoom = 16 + sizeof kGiveScreen;
+size_t GiveScreenBytes(char* bytes) {
+  size_t n = 0;
+  bytes[n++] = '\x1b';
+  bytes[n++] = '[';
+  const int row = pictureRows;  // at most 25
+  if (row >= 10) bytes[n++] = static_cast<char>('0' + row / 10);
+  bytes[n++] = static_cast<char>('0' + row % 10);
+  for (const char c : {';', '1', 'H', '\n'}) bytes[n++] = c;
+  for (size_t i = 0; i + 1 < sizeof kGiveScreen; ++i) bytes[n++] = kGiveScreen[i];
+  return n;
+}
+
 // Async-signal-safe: the terminal as it was found. The flags stay as they
 // are, so that TakeTerminalAgain knows what to take.
 void ReturnTerminal() {
   if (screenTaken) {
-    SendNow(kGiveScreen, sizeof kGiveScreen - 1);
+    char bytes[kGiveBackRoom];
+    SendNow(bytes, GiveScreenBytes(bytes));
   } else if (colorsChanged) {
     SendNow(kResetColors, sizeof kResetColors - 1);
   }
@@ -268,6 +289,7 @@ void MeasureTerminal() {
   SetScreenSize(ws.ws_col, ws.ws_row);
   term.columns = ws.ws_col < kScreenColumns ? ws.ws_col : kScreenColumns;
   term.rows = ws.ws_row < kScreenRows ? ws.ws_row : kScreenRows;
+  pictureRows = term.rows;
 }
 
 // A byte of full-screen text at the 80 x 25 cursor, sent only when the
@@ -488,7 +510,8 @@ void LeaveTerminalFullScreen() {
   if (!term.fullScreen) return;
   FlushScreen();
   term.fullScreen = false;
-  term.pending += kGiveScreen;
+  char bytes[kGiveBackRoom];
+  term.pending.append(bytes, GiveScreenBytes(bytes));
   FlushScreen();
   screenTaken = 0;
   colorsChanged = 0;
