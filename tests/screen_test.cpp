@@ -799,6 +799,9 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
       // An xterm in the C locale sends e-diaeresis as the byte 0xEB.
       {"a byte that is not UTF-8 rings the bell", {{"Zo\xeb\r"}, {kF10}}, "Zo\nBold\nZo Bold\n",
        {}, true},
+      // A space before a name does not start typing; the blanks after it go.
+      {"blanks around typed names", {{"  Spaced Out  \r"}, {" Bold \r"}, {kF10}},
+       "Spaced Out\nBold\nSpaced Out Bold\n"},
   };
   for (const WrittenCase& c : cases) {
     SCOPED_TRACE(c.name);
