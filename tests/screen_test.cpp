@@ -219,6 +219,9 @@ std::string OrchardFont(fontgen::Style style, const std::string& fullName = "",
 
 const Names kOrchardBold = {"Orchard", "Bold", "Orchard Bold"};
 const Names kQuinceBold = {"Quince", "Bold", "Quince Bold"};
+// The line after a rename of OrchardFont(): its Macintosh family stays.
+const std::string kOrchardListed =
+    "Desktops still list \"Orchard\" (Macintosh name ID 1); /a renames it.";
 
 // Waits for the editor to show v.
 testing::AssertionResult ShowsEditor(TerminalRun& run, const EditorView& v) {
@@ -324,7 +327,10 @@ TEST(Editor, F10WritesTheNamesTypedInTheFields) {
   const size_t taken = out.find("\x1b[?1049h");
   ASSERT_NE(taken, std::string::npos);
   EXPECT_LT(out.find("\x1b>", taken), out.find("\x1b[H", taken)) << "numeric keypad before the frame";
-  EXPECT_EQ(ShellScreenDifferences(run.View(), BannerRows()), "") << run.View().Dump();
+  // On the shell's screen, the line the command line's rename writes too.
+  std::vector<std::string> shell = BannerRows();
+  shell.push_back(kOrchardListed);
+  EXPECT_EQ(ShellScreenDifferences(run.View(), shell), "") << run.View().Dump();
   EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "out.ttf"}));
   EXPECT_TRUE(ReadFileBytes(dir.File("in.ttf")) == font) << "the input is left alone";
   EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {"Quince", "Heavy", "Quince Black"}),
@@ -1077,8 +1083,7 @@ TEST_P(ReuseAnswer, IsEchoedAfterThePromptBelowTheBanner) {
   EXPECT_EQ(banner(s), "");
   EXPECT_EQ(s.Row(5), prompt + c.echo) << "only the answer is echoed";
   // After the write, the line on the Macintosh family name that desktops list.
-  const std::string note =
-      c.code == 0 ? "Desktops still list \"Orchard\" (Macintosh name ID 1); /a renames it." : "";
+  const std::string note = c.code == 0 ? kOrchardListed : "";
   EXPECT_EQ(s.Row(6), note) << s.Dump();
   EXPECT_EQ(s.Row(7), "") << s.Dump();
   EXPECT_EQ(s.CursorPos().row, c.code == 0 ? 7 : 6);
