@@ -99,15 +99,16 @@ std::vector<std::string> Wrapped(const std::string& text, size_t width) {
 
 // Empty when the screen shows the notice of a window too small, in the
 // terminal's own colours: `leave`, the way out, first, every sentence
-// wrapped to the window's width.
+// wrapped to the window's width, a size ("80 x 23") never broken.
 std::string NoticeDifferences(const Screen& s, const std::string& leave) {
   std::vector<std::string> lines;
   for (const std::string& sentence :
        {leave,
-        "GLYPHTAG needs a window of 80 x 23; this one is " + std::to_string(s.Columns()) +
-            " x " + std::to_string(s.Rows()) + ".",
+        "GLYPHTAG needs a window of 80_x_23; this one is " + std::to_string(s.Columns()) +
+            "_x_" + std::to_string(s.Rows()) + ".",
         std::string("Make it larger to go on.")}) {
-    for (const std::string& line : Wrapped(sentence, static_cast<size_t>(s.Columns()))) {
+    for (std::string line : Wrapped(sentence, static_cast<size_t>(s.Columns()))) {
+      std::replace(line.begin(), line.end(), '_', ' ');
       lines.push_back(line);
     }
   }
@@ -969,6 +970,8 @@ TEST(Help, NoticeInASmallWindowThenThePageOnEveryResize) {
   ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 2); }));
   run.Resize({12, 50});
   ASSERT_TRUE(ShowsNotice(run, kPagerLeave));
+  EXPECT_EQ(run.View().Row(2), "GLYPHTAG needs a window of 80 x 23; this one is");
+  EXPECT_EQ(run.View().Row(3), "50 x 12.");
   run.Resize({5, 20});
   ASSERT_TRUE(ShowsNotice(run, kPagerLeave));
   EXPECT_EQ(run.View().Row(1), "Press Esc to leave.");
