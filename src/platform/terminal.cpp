@@ -35,9 +35,14 @@ constexpr char kResetColors[] = "\x1b[0m";
 constexpr char kReverseVideo[] = "\x1b[0;7m";
 // The alternate screen (saving the cursor) with auto-wrap off, and back. The
 // keypad in numeric mode: in application mode its 8 sends what a VT100's F10
-// does.
+// does. A terminal that keeps no alternate screen (GNU screen as it comes)
+// leaves the picture standing and the cursor where it was, so the cursor
+// first goes to the start of the picture's last row (row 25, or the last the
+// terminal has: it stops there) and one row down, and the shell's lines come
+// below the picture, not inside its frame. One with an alternate screen puts
+// its own cursor back.
 constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?7l\x1b>";
-constexpr char kGiveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kGiveScreen[] = "\x1b[25;1H\n\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The start-up attribute is the terminal's own colours, and its reverse the
 // terminal's reverse video, so the shipped colours suit every theme.
 constexpr uint8_t kReversedStartUpAttr = 0x70;
@@ -85,7 +90,6 @@ volatile std::sig_atomic_t drawFd = STDERR_FILENO;  // the screen's descriptor
 volatile std::sig_atomic_t givenBack = 0;      // a stop gave back what the flags say
 volatile std::sig_atomic_t redrawDue = 0;      // the screen must be drawn again
 volatile std::sig_atomic_t resumedDue = 0;     //   because the process was continued
-volatile std::sig_atomic_t pictureRows = kScreenRows;  // the rows a full screen draws on (<= 25)
 
 // write(2) directly: this may run inside a signal handler.
 void SendNow(const char* bytes, size_t size) {
@@ -100,31 +104,11 @@ void WakeKeyRead() {
   (void)ignored;
 }
 
-// Async-signal-safe: the bytes that give the screen back, put in `bytes`
-// (kGiveBackRoom at most); their count. A terminal that keeps no alternate
-// screen (GNU screen as it comes) leaves the picture standing and the cursor
-// where it was, so the cursor first goes to the start of the picture's last
-// row and one row down: the shell's lines then come below the picture, not
-// inside its frame. A terminal with an alternate screen puts its cursor back.
-constexpr size_t kGiveBackRoom = 16 + sizeof kGiveScreen;
-size_t GiveScreenBytes(char* bytes) {
-  size_t n = 0;
-  bytes[n++] = '\x1b';
-  bytes[n++] = '[';
-  const int row = pictureRows;  // at most 25
-  if (row >= 10) bytes[n++] = static_cast<char>('0' + row / 10);
-  bytes[n++] = static_cast<char>('0' + row % 10);
-  for (const char c : {';', '1', 'H', '\n'}) bytes[n++] = c;
-  for (size_t i = 0; i + 1 < sizeof kGiveScreen; ++i) bytes[n++] = kGiveScreen[i];
-  return n;
-}
-
 // Async-signal-safe: the terminal as it was found. The flags stay as they
 // are, so that TakeTerminalAgain knows what to take.
 void ReturnTerminal() {
   if (screenTaken) {
-    char bytes[kGiveBackRoom];
-    SendNow(bytes, GiveScreenBytes(bytes));
+    SendNow(kGiveScreen, sizeof kGiveScreen - 1);
   } else if (colorsChanged) {
     SendNow(kResetColors, sizeof kResetColors - 1);
   }
@@ -289,7 +273,6 @@ void MeasureTerminal() {
   SetScreenSize(ws.ws_col, ws.ws_row);
   term.columns = ws.ws_col < kScreenColumns ? ws.ws_col : kScreenColumns;
   term.rows = ws.ws_row < kScreenRows ? ws.ws_row : kScreenRows;
-  pictureRows = term.rows;
 }
 
 // A byte of full-screen text at the 80 x 25 cursor, sent only when the
@@ -510,8 +493,7 @@ void LeaveTerminalFullScreen() {
   if (!term.fullScreen) return;
   FlushScreen();
   term.fullScreen = false;
-  char bytes[kGiveBackRoom];
-  term.pending.append(bytes, GiveScreenBytes(bytes));
+  term.pending += kGiveScreen;
   FlushScreen();
   screenTaken = 0;
   colorsChanged = 0;
