@@ -631,7 +631,7 @@ TEST(Editor, WithoutAnAlternateScreenTheShellsLinesComeBelowThePicture) {
   TerminalSetup setup = BashSetup(k24Rows);
   setup.alternateScreen = false;
   TerminalRun run({"-m", "-c", kStopAndGoOn}, dir.Path(), setup);
-  StopTheEditorAndGoOn(run);
+  ASSERT_NO_FATAL_FAILURE(StopTheEditorAndGoOn(run));
   run.Send(kCtrlC);
   EXPECT_EQ(run.Finish(), Exited(130));  // the shell, as its job ended so
   EXPECT_EQ(ShellBelowTheEditorDifferences(run.View(), "^C"), "");
@@ -651,7 +651,7 @@ TEST(Editor, InGnuScreenTheShellsLinesComeBelowThePicture) {
   setup.environment = {"SCREENDIR=" + dir.File("sockets"), "LC_ALL=C.UTF-8"};
   // No screenrc of the user's: the settings as the package ships them.
   TerminalRun run({"-c", "/dev/null", "/bin/bash", "-m", "-c", kStopAndGoOn}, dir.Path(), setup);
-  StopTheEditorAndGoOn(run);
+  ASSERT_NO_FATAL_FAILURE(StopTheEditorAndGoOn(run));
   run.Send(kF3);
   ASSERT_TRUE(run.WaitForScreen([](const Screen& s) {
     std::string d;
