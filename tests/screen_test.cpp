@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -582,7 +583,8 @@ TEST(Editor, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 
 // Empty when the editor's picture as it starts, on 24 rows, stands whole
 // above a row that shows `shell`: the shell's lines came below the picture,
-// which scrolled up without a cell of it overwritten.
+// which scrolled up without a cell of it overwritten, and they are in the
+// terminal's own colours.
 std::string ShellBelowTheEditorDifferences(const Screen& s, const std::string& shell) {
   std::vector<std::string> picture = ExpectedEditorRows(kOrchardBold, kOrchardBold);
   picture.erase(picture.begin() + 13);  // the row a terminal of 24 rows goes without
@@ -602,6 +604,11 @@ std::string ShellBelowTheEditorDifferences(const Screen& s, const std::string& s
       d += "row " + std::to_string(row) + ":\n  want |" + want + "|\n  got  |" + s.Row(row) + "|\n";
     }
   }
+  for (int row = lastRow + 1; row <= s.Rows(); ++row) {
+    if (ColourRow(s, row) != Highlighted(s.Columns(), 1, 0)) {
+      d += "row " + std::to_string(row) + " not in the terminal's colours\n";
+    }
+  }
   return d;
 }
 
@@ -609,9 +616,15 @@ std::string ShellBelowTheEditorDifferences(const Screen& s, const std::string& s
 // Ctrl-Z, the job's lines come below its picture; taken up again, it is
 // drawn anew. The shell waits for a line after the stop and after the
 // editor, so that the screen can be read.
-const std::string kStopAndGoOn = Glyphtag("in.ttf out.ttf") +
-                                 "; echo \"[stopped]\"; read -r line; fg; echo \"[fg $?]\";"
-                                 " read -r line";
+const std::string kStopAndGoOn =
+    "glyphtag in.ttf out.ttf; echo \"[stopped]\"; read -r line; fg; echo \"[fg $?]\"; read -r line";
+
+// The program found on PATH, so the job's line is short whatever the build's path.
+std::string ProgramOnPath() {
+  const std::string binary = GLYPHTAG_BINARY;
+  const char* path = std::getenv("PATH");
+  return "PATH=" + binary.substr(0, binary.rfind('/')) + ":" + (path != nullptr ? path : "/bin");
+}
 
 void StopTheEditorAndGoOn(TerminalRun& run) {
   ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
@@ -630,6 +643,7 @@ TEST(Editor, WithoutAnAlternateScreenTheShellsLinesComeBelowThePicture) {
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
   TerminalSetup setup = BashSetup(k24Rows);
   setup.alternateScreen = false;
+  setup.environment = {ProgramOnPath()};
   TerminalRun run({"-m", "-c", kStopAndGoOn}, dir.Path(), setup);
   ASSERT_NO_FATAL_FAILURE(StopTheEditorAndGoOn(run));
   run.Send(kCtrlC);
@@ -648,7 +662,7 @@ TEST(Editor, InGnuScreenTheShellsLinesComeBelowThePicture) {
   TerminalSetup setup;
   setup.size = k24Rows;
   setup.binary = GNU_SCREEN;
-  setup.environment = {"SCREENDIR=" + dir.File("sockets"), "LC_ALL=C.UTF-8"};
+  setup.environment = {"SCREENDIR=" + dir.File("sockets"), "LC_ALL=C.UTF-8", ProgramOnPath()};
   // No screenrc of the user's: the settings as the package ships them.
   TerminalRun run({"-c", "/dev/null", "/bin/bash", "-m", "-c", kStopAndGoOn}, dir.Path(), setup);
   ASSERT_NO_FATAL_FAILURE(StopTheEditorAndGoOn(run));

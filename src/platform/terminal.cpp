@@ -38,11 +38,11 @@ constexpr char kReverseVideo[] = "\x1b[0;7m";
 // does. A terminal that keeps no alternate screen (GNU screen as it comes)
 // leaves the picture standing and the cursor where it was, so the cursor
 // first goes to the start of the picture's last row (row 25, or the last the
-// terminal has: it stops there) and one row down, and the shell's lines come
-// below the picture, not inside its frame. One with an alternate screen puts
-// its own cursor back.
+// terminal has: it stops there) and one row down, in the terminal's own
+// colours, and the shell's lines come below the picture, not inside its
+// frame. One with an alternate screen puts its own cursor back.
 constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?7l\x1b>";
-constexpr char kGiveScreen[] = "\x1b[25;1H\n\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kGiveScreen[] = "\x1b[0m\x1b[25;1H\n\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The start-up attribute is the terminal's own colours, and its reverse the
 // terminal's reverse video, so the shipped colours suit every theme.
 constexpr uint8_t kReversedStartUpAttr = 0x70;
