@@ -652,6 +652,16 @@ TEST(Editor, WithoutAnAlternateScreenTheShellsLinesComeBelowThePicture) {
   ExpectTerminalHandedBack(run);
 }
 
+// screen's own server outlives the client a test starts: whatever way the
+// test ends, the session ends with it.
+struct ScreenSession {
+  std::string socketDir;
+  ~ScreenSession() {
+    RunWithoutTerminal({"-c", "SCREENDIR='" + socketDir + "' exec " GNU_SCREEN " -S glyphtag -X quit"},
+                       "/", "/bin/sh");
+  }
+};
+
 // The same inside GNU screen itself, with its settings as it comes; after
 // F3, which clears the screen, the shell goes on from the last row.
 TEST(Editor, InGnuScreenTheShellsLinesComeBelowThePicture) {
@@ -659,12 +669,14 @@ TEST(Editor, InGnuScreenTheShellsLinesComeBelowThePicture) {
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
   dir.MakeDirectory("sockets");
   ASSERT_EQ(chmod(dir.File("sockets").c_str(), 0700), 0);  // as screen demands
+  const ScreenSession session{dir.File("sockets")};
   TerminalSetup setup;
   setup.size = k24Rows;
   setup.binary = GNU_SCREEN;
-  setup.environment = {"SCREENDIR=" + dir.File("sockets"), "LC_ALL=C.UTF-8", ProgramOnPath()};
+  setup.environment = {"SCREENDIR=" + session.socketDir, "LC_ALL=C.UTF-8", ProgramOnPath()};
   // No screenrc of the user's: the settings as the package ships them.
-  TerminalRun run({"-c", "/dev/null", "/bin/bash", "-m", "-c", kStopAndGoOn}, dir.Path(), setup);
+  TerminalRun run({"-S", "glyphtag", "-c", "/dev/null", "/bin/bash", "-m", "-c", kStopAndGoOn},
+                  dir.Path(), setup);
   ASSERT_NO_FATAL_FAILURE(StopTheEditorAndGoOn(run));
   run.Send(kF3);
   ASSERT_TRUE(run.WaitForScreen([](const Screen& s) {
