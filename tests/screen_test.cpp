@@ -350,7 +350,7 @@ TEST(Editor, F10WithAnEmptyFieldRingsAndWritesNothing) {
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
   ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send("x");
-  run.Send(kEsc);  // a write of its own: Esc, not Alt+x
+  run.Send(kEsc);  // clears the line
   ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"", "Bold", "Orchard Bold"}, 16}));
   run.Send(kEnter);
   ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"", "Bold", " Bold"}, 18}));
@@ -819,7 +819,7 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
        "Orchard\nHeavy\nOrchard Heavy\n", {"ESCDELAY"}},
       {"a tab in a pasted name is a space", {{"Tab\there\r"}, {kF10}},
        "Tab here\nBold\nTab here Bold\n"},
-      // Esc pressed and then a letter: two writes, two keys; together, Alt.
+      // Esc pressed and then a letter: two keys, in two writes or in one.
       {"Esc then a letter 60 ms later", {{"Wrong"}, {kEsc}, {"R", 60}, {"ight\r"}, {kF10}},
        "Right\nBold\nRight Bold\n"},
       {"Esc and a letter in one write", {{"Wrong"}, {kEsc + "R"}, {"ight\r"}, {kF10}},
@@ -1199,8 +1199,8 @@ TEST(TypeAhead, NothingTypedAheadReachesTheShell) {
   const Case cases[] = {
       {"no at the prompt", "in.ttf out.ttf Quince", "(y/n)", "no"},
       {"F3 in the editor", "in.ttf new.ttf", "press F3.", kF3 + "leak"},
-      // Esc and a key right after it are one Alt key: Esc goes alone.
-      {"Esc in the pager", "", "Esc: return to DOS", kEsc},
+      // Esc and the keys after it in one write, as tmux sends them: Esc.
+      {"Esc in the pager", "", "Esc: return to DOS", kEsc + "leak"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
