@@ -115,6 +115,12 @@ TEST(Editor, KeysAndFieldValues) {
       {"Ctrl-F inside a typed line brings back the last typed value",
        JoinKeys({TypedKeys("Quill Sans\r"), TypedKeys("Q"), {6}, TypedKeys("\r"), kF10}), {}, "Quill Sans",
        "Quill Sans", "Quill Sans Quill Sans"},
+      // As the command line's words: no blanks before or after a typed name,
+      // so the full name has single spaces.
+      {"blanks around typed names go",
+       JoinKeys({TypedKeys("x"), {8}, TypedKeys("  Lead  \r"), TypedKeys("Heavy  \r"),
+                 TypedKeys("x"), {8}, TypedKeys(" Whole  Name \r"), kF10}),
+       {}, "Lead", "Heavy", "Whole  Name"},
       {"a line holds at most 126 characters",
        JoinKeys({TypedKeys(std::string(130, 'x') + "\r"), kF10}), {}, std::string(126, 'x'), "Bold",
        std::string(126, 'x') + " Bold"},

@@ -639,12 +639,15 @@ TEST_F(WholeFamily, ANamingTableTooLargeIsRefusedAndNothingWritten) {
   EXPECT_EQ(Run({"in.ttf", "out.ttf", "Thirteen Let"}), 0);
 }
 
-TEST_F(WholeFamily, TheEditorChangesTheThreeNamesOnlyAndNotesNothing) {
+// The editor has no "/a", but its write ends with the line the command
+// line's rename writes, below the cleared screen.
+TEST_F(WholeFamily, TheEditorChangesTheThreeNamesOnlyAndNotesWhatDesktopsList) {
   const std::string font = CondensedBold();
   Write("in.ttf", font);
   ASSERT_EQ(Run({"in.ttf", "out.ttf"}, JoinKeys({TypedKeys("Eco Fam\r"), kKeyF10})), 0);
   EXPECT_EQ(Font.NewStrings.size(), 3u);
-  EXPECT_EQ(Font.FamilyListedById, 0);
+  EXPECT_EQ(Messages(1), std::vector<std::string>{
+                             "Desktops still list \"Dawn Serif\" (name ID 16); /a renames it."});
   EXPECT_EQ(Font.FamilyLeft.nameId + Font.FamilyLeft.encoding + Font.FamilyLeft.characters, 0);
   const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(font, "name"));
   const std::vector<NameRecord> after = fontgen::ReadNameTable(fontgen::TableData(Read("out.ttf"), "name"));

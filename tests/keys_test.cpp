@@ -30,11 +30,20 @@ TEST(KeyDecoder, MapsTerminalSequencesToPcCodes) {
       {"BS", "\x08", {8}},
       {"Ctrl-D", "\x04", {4}},
       {"lone Esc", "\x1b", {27}},
-      {"Alt and a letter", "\x1b" "b" "a", {'a'}},
-      {"Alt and Backspace", "\x1b\x7f", {}},
-      {"Alt and Enter", "\x1b\r", {}},
-      {"Alt and an accented letter", "\x1b\xc3\xa9", {}},
+      // tmux and GNU screen send Esc and the key typed after it in one write.
+      {"Esc and a letter", "\x1b" "b" "a", {27, 'b', 'a'}},
+      {"Esc and a space", "\x1b ", {27, ' '}},
+      {"Esc and punctuation", "\x1b.", {27, '.'}},
+      {"Esc and Backspace", "\x1b\x7f", {27, 8}},
+      {"Esc and Enter", "\x1b\r", {27, 13}},
+      {"Esc and an accented letter", "\x1b\xc3\xa9", {27, 0x82}},
+      {"Esc and a byte that is not UTF-8", "\x1b\xeb", {27, 0, 0xFD}},
+      {"Esc O and letters no terminal sends", "\x1bOscar", {27, 'O', 's', 'c', 'a', 'r'}},
+      {"Esc O and a space", "\x1bO B", {27, 'O', ' ', 'B'}},
+      {"Esc [ and a control", "\x1b[\x01", {27, '[', 1}},
+      {"Esc [ [ and no Linux console key", "\x1b[[Z", {27, '[', '[', 'Z'}},
       {"two Escs alone are Esc", "\x1b\x1b", {27}},
+      {"two Escs and a letter", "\x1b\x1bR", {27, 'R'}},
       {"rxvt Alt and Up", "\x1b\x1b[A" "a", {'a'}},
       {"three Escs", "\x1b\x1b\x1b", {27, 27}},
       {"Esc 0 is F10", "\x1b" "0", {0, 0x44}},
@@ -96,7 +105,9 @@ TEST(KeyDecoder, MapsTerminalSequencesToPcCodes) {
       {"modified arrow is swallowed", "\x1b[1;5A" "x", {'x'}},
       {"unknown tilde key is swallowed", "\x1b[99~" "x", {'x'}},
       {"mouse report is swallowed", "\x1b[<0;10;5M" "x", {'x'}},
-      {"cut sequence is swallowed", "\x1b[1", {}},
+      {"cut sequence is Esc and what was typed", "\x1b[1", {27, '[', '1'}},
+      {"cut Esc O", "\x1bO", {27, 'O'}},
+      {"cut sequence after two Escs", "\x1b\x1b[", {27, '['}},
       {"UTF-8 e-acute", "\xc3\xa9", {0x82}},
       {"UTF-8 box corner", "\xe2\x95\x94", {0xC9}},
       {"UTF-8 outside the code page is refused", "\xe4\xb8\xad" "a", {0, 0xFD, 'a'}},
@@ -110,8 +121,11 @@ TEST(KeyDecoder, MapsTerminalSequencesToPcCodes) {
       {"U and a combining diaeresis", "U\xcc\x88", {0x9A}},
       {"composition code page 437 lacks", "q\xcc\x81" "a", {0, 0xFD, 'a'}},
       {"lone combining accent", "\xcc\x81", {0, 0xFD}},
-      {"stray continuation byte", "\x80" "a", {'a'}},
-      {"cut UTF-8", "\xc3" "a", {'a'}},
+      {"stray continuation byte is refused", "\x80" "a", {0, 0xFD, 'a'}},
+      {"cut UTF-8 is refused", "\xc3" "a", {0, 0xFD, 'a'}},
+      {"Latin-1 e-diaeresis is refused", "Zo\xeb", {'Z', 'o', 0, 0xFD}},
+      {"Latin-1 letter before Enter", "Zo\xeb\r", {'Z', 'o', 0, 0xFD, 13}},
+      {"byte that never starts UTF-8", "\xff", {0, 0xFD}},
       {"NUL never starts an extended key", std::string("\0a", 2), {'a'}},
   };
   for (const KeyCase& c : cases) {
@@ -142,15 +156,21 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence) {
   EXPECT_EQ(KeySequenceLength("\xe2\x95"), 0u);
   EXPECT_EQ(KeySequenceLength("\x1b[24~x"), 5u);
   EXPECT_EQ(KeySequenceLength("\x1b\x1b"), 0u);
-  EXPECT_EQ(KeySequenceLength("\x1b\xc3"), 0u);
-  EXPECT_EQ(KeySequenceLength("\x1bxy"), 2u);
+  EXPECT_EQ(KeySequenceLength("\x1bO"), 0u);
+  EXPECT_EQ(KeySequenceLength("\x1b\x1b["), 0u);
+  // Esc and a character that begins no sequence: Esc alone.
+  EXPECT_EQ(KeySequenceLength("\x1b\xc3"), 1u);
+  EXPECT_EQ(KeySequenceLength("\x1bxy"), 1u);
+  EXPECT_EQ(KeySequenceLength("\x1bOs"), 1u);
+  EXPECT_EQ(KeySequenceLength("\x1b" "0x"), 2u);
+  EXPECT_EQ(KeySequenceLength("\xeb"), 0u);  // a UTF-8 lead byte: the rest may follow
   EXPECT_EQ(KeySequenceLength("ab"), 1u);
   EXPECT_EQ(KeySequenceLength("e\xcc"), 0u);  // an accent may follow
   EXPECT_EQ(KeySequenceLength("e"), 1u);       // but is not waited for
   EXPECT_EQ(KeySequenceLength("\r"), 1u);     // nor is a line feed after a CR
   EXPECT_EQ(KeySequenceLength("\r\n\r"), 2u);
-  // A run of parameters that never ends is cut rather than waited for.
-  EXPECT_GT(KeySequenceLength("\x1b[" + std::string(40, '1')), 0u);
+  // A run of parameters that never ends is no sequence, not waited for.
+  EXPECT_EQ(KeySequenceLength("\x1b[" + std::string(40, '1')), 1u);
 }
 
 }  // namespace

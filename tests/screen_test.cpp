@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -73,7 +74,7 @@ std::string EditorDifferences(const Screen& s, const EditorView& v) {
     d += "cursor at row " + std::to_string(c.row) + ", column " + std::to_string(c.col) +
          ", not at column " + std::to_string(v.cursorCol) + " of the highlighted field\n";
   }
-  if (!s.AltScreen()) d += "not on the alternate screen\n";
+  if (s.HasAltScreen() && !s.AltScreen()) d += "not on the alternate screen\n";
   return d;
 }
 
@@ -99,15 +100,16 @@ std::vector<std::string> Wrapped(const std::string& text, size_t width) {
 
 // Empty when the screen shows the notice of a window too small, in the
 // terminal's own colours: `leave`, the way out, first, every sentence
-// wrapped to the window's width.
+// wrapped to the window's width, a size ("80 x 23") never broken.
 std::string NoticeDifferences(const Screen& s, const std::string& leave) {
   std::vector<std::string> lines;
   for (const std::string& sentence :
        {leave,
-        "GLYPHTAG needs a window of 80 x 23; this one is " + std::to_string(s.Columns()) +
-            " x " + std::to_string(s.Rows()) + ".",
+        "GLYPHTAG needs a window of 80_x_23; this one is " + std::to_string(s.Columns()) +
+            "_x_" + std::to_string(s.Rows()) + ".",
         std::string("Make it larger to go on.")}) {
-    for (const std::string& line : Wrapped(sentence, static_cast<size_t>(s.Columns()))) {
+    for (std::string line : Wrapped(sentence, static_cast<size_t>(s.Columns()))) {
+      std::replace(line.begin(), line.end(), '_', ' ');
       lines.push_back(line);
     }
   }
@@ -219,6 +221,9 @@ std::string OrchardFont(fontgen::Style style, const std::string& fullName = "",
 
 const Names kOrchardBold = {"Orchard", "Bold", "Orchard Bold"};
 const Names kQuinceBold = {"Quince", "Bold", "Quince Bold"};
+// The line after a rename of OrchardFont(): its Macintosh family stays.
+const std::string kOrchardListed =
+    "Desktops still list \"Orchard\" (Macintosh name ID 1); /a renames it.";
 
 // Waits for the editor to show v.
 testing::AssertionResult ShowsEditor(TerminalRun& run, const EditorView& v) {
@@ -324,7 +329,10 @@ TEST(Editor, F10WritesTheNamesTypedInTheFields) {
   const size_t taken = out.find("\x1b[?1049h");
   ASSERT_NE(taken, std::string::npos);
   EXPECT_LT(out.find("\x1b>", taken), out.find("\x1b[H", taken)) << "numeric keypad before the frame";
-  EXPECT_EQ(ShellScreenDifferences(run.View(), BannerRows()), "") << run.View().Dump();
+  // On the shell's screen, the line the command line's rename writes too.
+  std::vector<std::string> shell = BannerRows();
+  shell.push_back(kOrchardListed);
+  EXPECT_EQ(ShellScreenDifferences(run.View(), shell), "") << run.View().Dump();
   EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "out.ttf"}));
   EXPECT_TRUE(ReadFileBytes(dir.File("in.ttf")) == font) << "the input is left alone";
   EXPECT_EQ(RenameProblem(font, ReadFileBytes(dir.File("out.ttf")), {"Quince", "Heavy", "Quince Black"}),
@@ -342,7 +350,7 @@ TEST(Editor, F10WithAnEmptyFieldRingsAndWritesNothing) {
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
   ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
   run.Send("x");
-  run.Send(kEsc);  // a write of its own: Esc, not Alt+x
+  run.Send(kEsc);  // clears the line
   ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"", "Bold", "Orchard Bold"}, 16}));
   run.Send(kEnter);
   ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"", "Bold", " Bold"}, 18}));
@@ -573,6 +581,117 @@ TEST(Editor, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   }
 }
 
+// Empty when the editor's picture as it starts, on 24 rows, stands whole
+// above a row that shows `shell`: the shell's lines came below the picture,
+// which scrolled up without a cell of it overwritten, and they are in the
+// terminal's own colours.
+std::string ShellBelowTheEditorDifferences(const Screen& s, const std::string& shell) {
+  std::vector<std::string> picture = ExpectedEditorRows(kOrchardBold, kOrchardBold);
+  picture.erase(picture.begin() + 13);  // the row a terminal of 24 rows goes without
+  int shellRow = 0, lastRow = 0;
+  for (int row = 1; row <= s.Rows(); ++row) {
+    if (s.Row(row).find(shell) != std::string::npos) shellRow = row;
+    if (s.Row(row) == picture.back()) lastRow = row;
+  }
+  if (shellRow == 0 || lastRow == 0 || shellRow < lastRow) {
+    return "\"" + shell + "\" is not below the picture\n";
+  }
+  std::string d;
+  const size_t shift = picture.size() - static_cast<size_t>(lastRow);
+  for (int row = 1; row <= lastRow; ++row) {
+    const std::string& want = picture[static_cast<size_t>(row) - 1 + shift];
+    if (s.Row(row) != want) {
+      d += "row " + std::to_string(row) + ":\n  want |" + want + "|\n  got  |" + s.Row(row) + "|\n";
+    }
+  }
+  for (int row = lastRow + 1; row <= s.Rows(); ++row) {
+    if (ColourRow(s, row) != Highlighted(s.Columns(), 1, 0)) {
+      d += "row " + std::to_string(row) + " not in the terminal's colours\n";
+    }
+  }
+  return d;
+}
+
+// The editor in bash's job control, on a terminal of 24 rows: stopped with
+// Ctrl-Z, the job's lines come below its picture; taken up again, it is
+// drawn anew. The shell waits for a line after the stop and after the
+// editor, so that the screen can be read.
+const std::string kStopAndGoOn =
+    "glyphtag in.ttf out.ttf; echo \"[stopped]\"; read -r line; fg; echo \"[fg $?]\"; read -r line";
+
+// The program found on PATH, so the job's line is short whatever the build's path.
+std::string ProgramOnPath() {
+  const std::string binary = GLYPHTAG_BINARY;
+  const char* path = std::getenv("PATH");
+  return "PATH=" + binary.substr(0, binary.rfind('/')) + ":" + (path != nullptr ? path : "/bin");
+}
+
+void StopTheEditorAndGoOn(TerminalRun& run) {
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
+  run.Send("\x1a");
+  ASSERT_TRUE(run.WaitForScreen(
+      [](const Screen& s) { return ShellBelowTheEditorDifferences(s, "[stopped]"); }));
+  run.Send(kEnter);
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
+}
+
+// Where the terminal keeps no alternate screen (GNU screen as it comes), the
+// shell's lines come below the editor's picture, not inside its frame: the
+// job's lines after a stop, and "^C" on leaving.
+TEST(Editor, WithoutAnAlternateScreenTheShellsLinesComeBelowThePicture) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  TerminalSetup setup = BashSetup(k24Rows);
+  setup.alternateScreen = false;
+  setup.environment = {ProgramOnPath()};
+  TerminalRun run({"-m", "-c", kStopAndGoOn}, dir.Path(), setup);
+  ASSERT_NO_FATAL_FAILURE(StopTheEditorAndGoOn(run));
+  run.Send(kCtrlC);
+  EXPECT_EQ(run.Finish(), Exited(130));  // the shell, as its job ended so
+  EXPECT_EQ(ShellBelowTheEditorDifferences(run.View(), "^C"), "");
+  ExpectTerminalHandedBack(run);
+}
+
+// screen's own server outlives the client a test starts: whatever way the
+// test ends, the session ends with it.
+struct ScreenSession {
+  std::string socketDir;
+  ~ScreenSession() {
+    RunWithoutTerminal({"-c", "SCREENDIR='" + socketDir + "' exec " GNU_SCREEN " -S glyphtag -X quit"},
+                       "/", "/bin/sh");
+  }
+};
+
+// The same inside GNU screen itself, with its settings as it comes; after
+// F3, which clears the screen, the shell goes on from the last row.
+TEST(Editor, InGnuScreenTheShellsLinesComeBelowThePicture) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  dir.MakeDirectory("sockets");
+  ASSERT_EQ(chmod(dir.File("sockets").c_str(), 0700), 0);  // as screen demands
+  const ScreenSession session{dir.File("sockets")};
+  TerminalSetup setup;
+  setup.size = k24Rows;
+  setup.binary = GNU_SCREEN;
+  setup.environment = {"SCREENDIR=" + session.socketDir, "LC_ALL=C.UTF-8", ProgramOnPath()};
+  // No screenrc of the user's: the settings as the package ships them.
+  TerminalRun run({"-S", "glyphtag", "-c", "/dev/null", "/bin/bash", "-m", "-c", kStopAndGoOn},
+                  dir.Path(), setup);
+  ASSERT_NO_FATAL_FAILURE(StopTheEditorAndGoOn(run));
+  run.Send(kF3);
+  ASSERT_TRUE(run.WaitForScreen([](const Screen& s) {
+    std::string d;
+    for (int row = 1; row <= s.Rows(); ++row) {
+      const std::string want = row == s.Rows() - 1 ? "[fg 0]" : "";
+      if (s.Row(row) != want) d += "row " + std::to_string(row) + ": |" + s.Row(row) + "|\n";
+    }
+    return d;
+  }));
+  run.Send(kEnter);
+  EXPECT_EQ(run.Finish(), Exited(0));
+  EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "sockets"}));
+}
+
 // The names typed would be lost to a write that cannot work: the output's
 // directory is tried first, and the run ends with the run-time error the
 // write would give, before the editor opens.
@@ -632,15 +751,33 @@ std::string FontToolsNames(const std::string& path) {
 struct TypedStep {
   std::string keys;
   int pauseMs = 0;  // before the keys: a slow link, or a person
+  // Shown once the keys are read, before the next step is sent: what came
+  // after it in one write (an Esc) has been read, and the next write is a
+  // read of its own.
+  std::string shown = "";
 };
 
-// Keys sent in the editor, ending in a key that writes; what the font holds.
+// Keys sent in the editor, ending in a key that ends it; what the font holds.
 struct WrittenCase {
   std::string name;
   std::vector<TypedStep> steps;
-  std::string names;  // family, style and full name, a line each
+  std::string names;  // family, style and full name, a line each; empty: no font written
   std::vector<std::string> environment = {};
+  bool rings = false;  // the bell rang
 };
+
+// The pause inside a key, made long enough that the next write always comes
+// within it, however slowly the test runs.
+const std::string kLongPause = "ESCDELAY=10000";
+
+testing::AssertionResult Shows(TerminalRun& run, const std::string& text) {
+  return run.WaitForScreen([&text](const Screen& s) -> std::string {
+    for (int row = 1; row <= s.Rows(); ++row) {
+      if (s.Row(row).find(text) != std::string::npos) return "";
+    }
+    return "nowhere on the screen: " + text + "\n";
+  });
+}
 
 TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
   const std::string quince = "Quince\nBold\nQuince Bold\n";
@@ -649,9 +786,26 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
       {"VT100 F10", {{"Quince\r"}, {"\x1bOx"}}, quince},
       {"PuTTY SCO F10", {{"Quince\r"}, {"\x1b[V"}}, quince},
       {"keypad Enter in application mode", {{"Quince\x1bOM"}, {kF10}}, quince},
-      {"Alt+b and Alt+Backspace erase nothing",
-       {{"Glyph Sans"}, {"\x1b" "b"}, {"\x1b\x7f"}, {kEnter}, {kF10}},
-       "Glyph Sans\nBold\nGlyph Sans Bold\n"},
+      // tmux and GNU screen send Esc and the key typed after it in one write:
+      // Esc and then that key, as where they come apart.
+      {"Esc and a letter in one write before typing",
+       {{kEsc + "R"}, {"oman\r"}, {kF10}}, "Roman\nBold\nRoman Bold\n"},
+      {"Esc and Backspace in one write, then a letter",
+       {{"Glyph Sans"}, {"\x1b\x7f"}, {"\x1b" "b"}, {"old\r"}, {kF10}},
+       "bold\nBold\nbold Bold\n"},
+      // tmux sends Esc O and then the s of "Oscar" apart: no key, but Esc
+      // and the letters typed.
+      {"Esc O and then scar, apart within the pause",
+       {{"Wrong" + kEsc + "O", 0, "Wrong"}, {"scar\r"}, {kF10}}, "Oscar\nBold\nOscar Bold\n",
+       {kLongPause}},
+      // Esc and then a digit as two writes within the pause, as an xterm user
+      // types them: the function key.
+      {"Esc then 0 within the pause is F10",
+       {{"Quince\r" + kEsc, 0, "Quince Bold"}, {"0"}}, quince, {kLongPause}},
+      {"Esc then 3 within the pause is F3", {{"Quince\r" + kEsc, 0, "Quince Bold"}, {"3"}}, "",
+       {kLongPause}},
+      {"Esc then 3 within the pause is F3 in a line", {{"Quin" + kEsc, 0, "Quin"}, {"3"}}, "",
+       {kLongPause}},
       {"an arrow split 80 ms apart", {{"\x1b"}, {"[B", 80}, {"Heavy\r"}, {kF10}},
        "Orchard\nHeavy\nOrchard Heavy\n"},
       {"a split arrow under a longer ESCDELAY",
@@ -665,16 +819,22 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
        "Orchard\nHeavy\nOrchard Heavy\n", {"ESCDELAY"}},
       {"a tab in a pasted name is a space", {{"Tab\there\r"}, {kF10}},
        "Tab here\nBold\nTab here Bold\n"},
-      // Esc pressed and then a letter: two writes, two keys; together, Alt.
+      // Esc pressed and then a letter: two keys, in two writes or in one.
       {"Esc then a letter 60 ms later", {{"Wrong"}, {kEsc}, {"R", 60}, {"ight\r"}, {kF10}},
        "Right\nBold\nRight Bold\n"},
       {"Esc and a letter in one write", {{"Wrong"}, {kEsc + "R"}, {"ight\r"}, {kF10}},
-       "Wrongight\nBold\nWrongight Bold\n"},
+       "Right\nBold\nRight Bold\n"},
       // F10 in a line rings and writes nothing: the line is confirmed with Enter.
       {"F10 in a line, then Enter and F10", {{"Quince"}, {kF10}, {"\r", 100}, {kF10}}, quince},
       {"a character code page 437 lacks, a combining accent, the section sign",
        {{"Euro\xe2\x82\xac" "Sans\xc2\xa7\r"}, {"Cafe\xcc\x81\r"}, {kF10}},
        "EuroSans\xc2\xa7\nCaf\xc3\xa9\nEuroSans\xc2\xa7 Caf\xc3\xa9\n"},
+      // An xterm in the C locale sends e-diaeresis as the byte 0xEB.
+      {"a byte that is not UTF-8 rings the bell", {{"Zo\xeb\r"}, {kF10}}, "Zo\nBold\nZo Bold\n",
+       {}, true},
+      // A space before a name does not start typing; the blanks after it go.
+      {"blanks around typed names", {{"  Spaced Out  \r"}, {" Bold \r"}, {kF10}},
+       "Spaced Out\nBold\nSpaced Out Bold\n"},
   };
   for (const WrittenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -688,9 +848,19 @@ TEST(OtherTerminals, KeysWriteTheNamesTheUserMeant) {
     for (const TypedStep& step : c.steps) {
       if (step.pauseMs > 0) usleep(static_cast<useconds_t>(step.pauseMs) * 1000);
       run.Send(step.keys);
+      if (!step.shown.empty()) {
+        ASSERT_TRUE(Shows(run, step.shown));
+      }
     }
     EXPECT_EQ(run.Finish(), Exited(0));
-    EXPECT_EQ(FontToolsNames(dir.File("out.ttf")), c.names);
+    if (c.names.empty()) {
+      EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"in.ttf"});
+    } else {
+      EXPECT_EQ(FontToolsNames(dir.File("out.ttf")), c.names);
+    }
+    if (c.rings) {
+      EXPECT_NE(run.Session().Output().find('\a'), std::string::npos) << "no bell";
+    }
     ExpectTerminalHandedBack(run);
   }
 }
@@ -826,6 +996,8 @@ TEST(Help, NoticeInASmallWindowThenThePageOnEveryResize) {
   ASSERT_TRUE(run.WaitForScreen([](const Screen& s) { return PageDifferences(s, 2); }));
   run.Resize({12, 50});
   ASSERT_TRUE(ShowsNotice(run, kPagerLeave));
+  EXPECT_EQ(run.View().Row(2), "GLYPHTAG needs a window of 80 x 23; this one is");
+  EXPECT_EQ(run.View().Row(3), "50 x 12.");
   run.Resize({5, 20});
   ASSERT_TRUE(ShowsNotice(run, kPagerLeave));
   EXPECT_EQ(run.View().Row(1), "Press Esc to leave.");
@@ -940,8 +1112,7 @@ TEST_P(ReuseAnswer, IsEchoedAfterThePromptBelowTheBanner) {
   EXPECT_EQ(banner(s), "");
   EXPECT_EQ(s.Row(5), prompt + c.echo) << "only the answer is echoed";
   // After the write, the line on the Macintosh family name that desktops list.
-  const std::string note =
-      c.code == 0 ? "Desktops still list \"Orchard\" (Macintosh name ID 1); /a renames it." : "";
+  const std::string note = c.code == 0 ? kOrchardListed : "";
   EXPECT_EQ(s.Row(6), note) << s.Dump();
   EXPECT_EQ(s.Row(7), "") << s.Dump();
   EXPECT_EQ(s.CursorPos().row, c.code == 0 ? 7 : 6);
@@ -1028,8 +1199,8 @@ TEST(TypeAhead, NothingTypedAheadReachesTheShell) {
   const Case cases[] = {
       {"no at the prompt", "in.ttf out.ttf Quince", "(y/n)", "no"},
       {"F3 in the editor", "in.ttf new.ttf", "press F3.", kF3 + "leak"},
-      // Esc and a key right after it are one Alt key: Esc goes alone.
-      {"Esc in the pager", "", "Esc: return to DOS", kEsc},
+      // Esc and the keys after it in one write, as tmux sends them: Esc.
+      {"Esc in the pager", "", "Esc: return to DOS", kEsc + "leak"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

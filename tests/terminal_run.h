@@ -52,6 +52,7 @@ struct TerminalSetup {
   // What the shell's screen holds before the program starts (its prompt and
   // the command, say); the program's output follows it.
   std::string shellScreen;
+  bool alternateScreen = true;  // false: as GNU screen as it comes
 };
 
 // The command line as the shell's screen of ShellSetup() shows it.
@@ -67,7 +68,7 @@ class TerminalRun {
   TerminalRun(const std::vector<std::string>& args, const std::string& cwd,
               const TerminalSetup& setup)
       : session_(args, cwd, setup.binary, {}, setup.size, setup.environment),
-        screen_(setup.size.rows, setup.size.columns) {
+        screen_(setup.size.rows, setup.size.columns, setup.alternateScreen) {
     screen_.Feed(setup.shellScreen);
   }
 

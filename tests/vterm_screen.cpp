@@ -4,6 +4,7 @@
 #include <vterm.h>
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 struct ScreenCallbacks {
@@ -65,8 +66,9 @@ int PcColour(const VTermColor& c, bool isDefault) {
 
 }  // namespace
 
-Screen::Screen(int rows, int columns)
-    : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
+Screen::Screen(int rows, int columns, bool alternateScreen)
+    : rows_(rows), columns_(columns), alternateScreen_(alternateScreen),
+      vt_(vterm_new(rows, columns)) {
   if (vt_ == nullptr) throw std::runtime_error("vterm_new failed");
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, ScreenCallbacks::Reply, this);
@@ -79,6 +81,25 @@ Screen::Screen(int rows, int columns)
 Screen::~Screen() { vterm_free(vt_); }
 
 void Screen::Feed(std::string_view bytes) {
+  if (!alternateScreen_) {
+    // libvterm would still save and restore the cursor: the switches go.
+    held_ += bytes;
+    for (const char* mode : {"\x1b[?1049h", "\x1b[?1049l"}) {
+      for (size_t at = held_.find(mode); at != std::string::npos; at = held_.find(mode, at)) {
+        held_.erase(at, std::strlen(mode));
+      }
+    }
+    // A switch may be cut between two reads: its start waits for the rest.
+    const std::string_view start = "\x1b[?1049";
+    size_t keep = held_.rfind('\x1b');
+    if (keep == std::string::npos || held_.size() - keep > start.size() ||
+        start.substr(0, held_.size() - keep) != std::string_view(held_).substr(keep)) {
+      keep = held_.size();
+    }
+    if (keep > 0) vterm_input_write(vt_, held_.data(), keep);
+    held_.erase(0, keep);
+    return;
+  }
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 

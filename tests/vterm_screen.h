@@ -19,7 +19,9 @@ struct CellPos {
 
 class Screen {
  public:
-  explicit Screen(int rows = 25, int columns = 80);
+  // Without an alternate screen (GNU screen as it comes), switching to it and
+  // back does nothing, not even to the cursor.
+  explicit Screen(int rows = 25, int columns = 80, bool alternateScreen = true);
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
@@ -37,6 +39,7 @@ class Screen {
   bool Reverse(int row, int col) const;  // drawn in reverse video (SGR 7)
   // The program draws on the alternate screen now (as full-screen programs do).
   bool AltScreen() const { return altScreen_; }
+  bool HasAltScreen() const { return alternateScreen_; }
   // The window made another size, as a user drags it.
   void Resize(int rows, int columns);
   bool CursorVisible() const { return cursorVisible_; }
@@ -51,6 +54,8 @@ class Screen {
  private:
   friend struct ScreenCallbacks;
   int rows_, columns_;
+  bool alternateScreen_;
+  std::string held_;  // the start of a switch to or from the alternate screen
   VTerm* vt_;
   VTermScreen* screen_;
   bool cursorVisible_ = true;

@@ -218,6 +218,14 @@ void ConfirmField(EditorState& s, bool typed) {
   MoveHighlight(s, kScanDown);
 }
 
+// A typed name without the blanks before and after it, as the command line's
+// words have none: "  Spaced Out  " and " Bold " make "Spaced Out Bold".
+ShortString WithoutOuterBlanks(const std::string& typed) {
+  const size_t first = typed.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return typed.substr(first, typed.find_last_not_of(' ') + 1 - first);
+}
+
 // A line typed into the highlighted field; the first key is still queued.
 void TypeIntoField(EditorState& s) {
   s.typing = true;
@@ -232,7 +240,7 @@ void TypeIntoField(EditorState& s) {
     Redraw(s);
   }
   s.typing = false;
-  s.current = s.typed;
+  s.current = WithoutOuterBlanks(s.typed);
   GotoField(s.row);
   ConfirmField(s, true);
 }

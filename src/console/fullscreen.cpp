@@ -11,6 +11,9 @@
 
 namespace {
 
+// Joins the parts of a size ("80 x 23") so that no line breaks inside it.
+constexpr char kUnbroken = '\xFF';  // code page 437's no-break space
+
 // Words from `text` in lines of at most `width` characters; a word longer
 // than a line is cut.
 std::vector<std::string> WrapWords(const std::string& text, size_t width) {
@@ -32,7 +35,12 @@ std::vector<std::string> WrapWords(const std::string& text, size_t width) {
     line += (line.empty() ? "" : " ") + word;
   }
   if (!line.empty()) lines.push_back(line);
+  for (std::string& l : lines) std::replace(l.begin(), l.end(), kUnbroken, ' ');
   return lines;
+}
+
+std::string SizeText(int columns, int rows) {
+  return std::to_string(columns) + kUnbroken + 'x' + kUnbroken + std::to_string(rows);
 }
 
 // The way out first and every line wrapped to the window, so that even a
@@ -42,9 +50,8 @@ void DrawRoomNotice(const LeaveKey& leave) {
   ClearScreen();
   const std::string sentences[] = {
       std::string("Press ") + leave.name + " to " + leave.means + ".",
-      "GLYPHTAG needs a window of " + std::to_string(kScreenColumns) + " x " +
-          std::to_string(kLeastScreenRows) + "; this one is " + std::to_string(ScreenColumns()) +
-          " x " + std::to_string(ScreenRows()) + ".",
+      "GLYPHTAG needs a window of " + SizeText(kScreenColumns, kLeastScreenRows) +
+          "; this one is " + SizeText(ScreenColumns(), ScreenRows()) + ".",
       "Make it larger to go on.",
   };
   const size_t width = static_cast<size_t>(std::clamp(ScreenColumns(), 1, kScreenColumns));

@@ -1,5 +1,5 @@
 // Key decoding for the sequences of xterm, VT100, VT220, the Linux console and
-// PuTTY, Alt and Esc-digit keys, and typed UTF-8.
+// PuTTY, Esc-digit keys, and typed UTF-8.
 #include "platform/keys.h"
 
 #include "platform/cp437.h"
@@ -19,34 +19,6 @@ size_t Utf8Length(uint8_t lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 1;
-}
-
-// Length of an escape sequence starting at bytes[0] == ESC, or 0 for "not yet".
-// Esc and another key together are one key: Alt with it, or Esc with a digit.
-size_t EscapeLength(std::string_view bytes) {
-  if (bytes.size() < 2) return 0;
-  const char kind = bytes[1];
-  if (kind == kEsc) {
-    // Esc Esc alone is Esc, as in mc; before a sequence it is Alt with that key.
-    if (bytes.size() < 3) return 0;
-    if (bytes[2] == kEsc) return 1;
-    const size_t rest = EscapeLength(bytes.substr(1));
-    return rest == 0 ? 0 : rest + 1;
-  }
-  if (kind != '[' && kind != 'O') {
-    const size_t rest = KeySequenceLength(bytes.substr(1));
-    return rest == 0 ? 0 : rest + 1;
-  }
-  size_t i = 2;
-  // The Linux console sends F1 to F5 as ESC [ [ A to E.
-  if (kind == '[' && i < bytes.size() && bytes[i] == '[') {
-    return bytes.size() > 3 ? 4 : 0;
-  }
-  while (i < bytes.size() && IsParameter(static_cast<uint8_t>(bytes[i]))) ++i;
-  while (i < bytes.size() && IsIntermediate(static_cast<uint8_t>(bytes[i]))) ++i;
-  if (i >= bytes.size()) return i >= kLongestSequence ? i : 0;
-  if (IsFinal(static_cast<uint8_t>(bytes[i]))) return i + 1;
-  return i;  // broken sequence: swallow what came before the stray byte
 }
 
 // A combining accent (U+0300 to U+036F) at the front of bytes: its length, or
@@ -151,6 +123,43 @@ uint8_t EscapeScan(std::string_view seq) {
   return LetterScan(seq[1], final);
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the key that starts with the ESC at bytes[0], or 0 for "not yet".
+// After "[" or "O" a sequence that terminals send is one key; Esc and a digit
+// is a function key; Esc Esc is Esc, or Alt with the sequence after it.
+// Anything else is Esc alone, the bytes after it typed characters: tmux and
+// GNU screen hand an Esc over together with the key typed after it.
+size_t EscapeLength(std::string_view bytes) {
+  if (bytes.size() < 2) return 0;
+  const char kind = bytes[1];
+  if (kind == kEsc) {
+    if (bytes.size() < 3) return 0;
+    if (bytes[2] == kEsc) return 1;
+    if (bytes[2] != '[' && bytes[2] != 'O') return 2;
+    const size_t rest = EscapeLength(bytes.substr(1));
+    return rest == 0 ? 0 : rest == 1 ? 2 : rest + 1;
+  }
+  if (IsDigit(kind)) return 2;
+  if (kind != '[' && kind != 'O') return 1;
+  size_t i = 2;
+  // The Linux console sends F1 to F5 as ESC [ [ A to E.
+  if (kind == '[' && i < bytes.size() && bytes[i] == '[') {
+    if (bytes.size() < 4) return 0;
+    return bytes[3] >= 'A' && bytes[3] <= 'E' ? 4 : 1;
+  }
+  while (i < bytes.size() && IsParameter(static_cast<uint8_t>(bytes[i]))) ++i;
+  // Only a control sequence has intermediate bytes; ESC O takes a letter.
+  while (kind == '[' && i < bytes.size() && IsIntermediate(static_cast<uint8_t>(bytes[i]))) ++i;
+  if (i >= bytes.size()) return i >= kLongestSequence ? 1 : 0;
+  const char final = bytes[i];
+  if (!IsFinal(static_cast<uint8_t>(final))) return 1;
+  // Of ESC O, terminals send only the keys below ("Oscar" typed after Esc
+  // is no key); any control sequence may be one, of a key not known here.
+  if (kind == 'O' && final != 'M' && LetterScan(kind, final) == 0) return 1;
+  return i + 1;
+}
+
 // The letters of code page 437 that a letter and a combining accent make.
 struct Composition {
   char letter;
@@ -173,7 +182,10 @@ constexpr Composition kCompositions[] = {
 void AppendCharacter(std::string_view seq, std::vector<KeyCode>& out) {
   size_t pos = 0;
   long c = DecodeUtf8(seq, pos);
-  if (c < 0) return;  // stray bytes are no character
+  if (c < 0) {  // not UTF-8: a Latin-1 terminal's letter, say
+    AppendScan(out, kScanRefused);
+    return;
+  }
   if (pos < seq.size()) {
     const long accent = DecodeUtf8(seq, pos);
     long composed = -1;
@@ -220,18 +232,22 @@ void AppendKeyCodes(std::string_view seq, std::vector<KeyCode>& out) {
   if (seq.empty()) return;
   const uint8_t lead = static_cast<uint8_t>(seq[0]);
   if (lead == static_cast<uint8_t>(kEsc)) {
-    if (seq.size() == 1 || seq == "\x1b\x1b") {
+    if (KeySequenceLength(seq) != seq.size()) {
+      // Cut short, or Esc alone: the Esc key (Esc Esc is one), and whatever
+      // followed it was typed.
       out.push_back({kKeyEsc, false});
-    } else if (seq.size() == 2 && seq[1] >= '0' && seq[1] <= '9') {
+      seq.remove_prefix(seq.size() > 1 && seq[1] == kEsc ? 2 : 1);
+      const std::vector<KeyCode> typed = DecodeKeyBytes(seq);
+      out.insert(out.end(), typed.begin(), typed.end());
+    } else if (seq.size() == 2 && IsDigit(seq[1])) {
       // For terminals that keep F10 for their own menu, as mc does.
       AppendScan(out, seq[1] == '0' ? kScanF10 : static_cast<uint8_t>(kScanF1 + (seq[1] - '1')));
     } else if (seq == "\x1bOM") {
       out.push_back({kKeyEnter, false});  // the keypad's Enter in application mode
-    } else if (seq.size() >= 3 && (seq[1] == '[' || seq[1] == 'O') &&
-               IsFinal(static_cast<uint8_t>(seq.back()))) {
+    } else if (seq[1] != kEsc) {
       if (const uint8_t scan = EscapeScan(seq)) AppendScan(out, scan);
     }
-    return;  // an Alt key, or a sequence cut short
+    return;  // Alt with a key, or a key not known here
   }
   if (lead >= 0x80 || (seq.size() > 1 && lead >= 0x20)) {
     AppendCharacter(seq, out);

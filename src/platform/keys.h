@@ -57,9 +57,11 @@ size_t KeySequenceLength(std::string_view bytes);
 
 // Appends the codes of one key, given as the bytes KeySequenceLength measured,
 // or as a fragment that stopped arriving: a lone Esc (or two) is the Esc key,
-// Esc with a digit the function key of that number (Esc 0 is F10), Esc with
-// any other key an Alt key, which gives nothing, as does a cut sequence; a
-// character code page 437 cannot show gives kScanRefused.
+// Esc with a digit the function key of that number (Esc 0 is F10), Esc Esc
+// with a sequence an Alt key, which gives nothing, as does a sequence of a key
+// not known here; a cut sequence is Esc and the characters after it; a
+// character code page 437 cannot show, and a byte that is not UTF-8, give
+// kScanRefused.
 void AppendKeyCodes(std::string_view sequence, std::vector<KeyCode>& out);
 
 // Decodes a whole byte string as if each key's bytes arrived together and the

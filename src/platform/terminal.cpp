@@ -35,9 +35,14 @@ constexpr char kResetColors[] = "\x1b[0m";
 constexpr char kReverseVideo[] = "\x1b[0;7m";
 // The alternate screen (saving the cursor) with auto-wrap off, and back. The
 // keypad in numeric mode: in application mode its 8 sends what a VT100's F10
-// does.
+// does. A terminal that keeps no alternate screen (GNU screen as it comes)
+// leaves the picture standing and the cursor where it was, so the cursor
+// first goes to the start of the picture's last row (row 25, or the last the
+// terminal has: it stops there) and one row down, in the terminal's own
+// colours, and the shell's lines come below the picture, not inside its
+// frame. One with an alternate screen puts its own cursor back.
 constexpr char kTakeScreen[] = "\x1b[?1049h\x1b[?7l\x1b>";
-constexpr char kGiveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kGiveScreen[] = "\x1b[0m\x1b[25;1H\n\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The start-up attribute is the terminal's own colours, and its reverse the
 // terminal's reverse video, so the shipped colours suit every theme.
 constexpr uint8_t kReversedStartUpAttr = 0x70;
@@ -391,9 +396,6 @@ int ReadTtyBytes(int timeoutMs) {
   }
 }
 
-// What may follow an Esc in a later write and still belong to it.
-bool ContinuesEscape(char c) { return c == '[' || c == 'O' || c == '\x1b' || (c >= '0' && c <= '9'); }
-
 void QueueKey(std::string_view sequence) {
   std::vector<KeyCode> codes;
   AppendKeyCodes(sequence, codes);
@@ -410,16 +412,8 @@ void ReadTerminalKey() {
       term.keyBytes.erase(0, n);
       return;
     }
-    // An Esc that ended a write of its own was pressed alone: a letter typed
-    // after it is a key of its own, not Alt with it. A sequence ("[", "O"),
-    // Esc and a digit (the function keys) and Esc Esc may still come in parts.
-    const bool escAlone = term.keyBytes == "\x1b";
+    // A sequence, Esc and a digit, or a character may still come in parts.
     const int got = ReadTtyBytes(term.keyBytes.empty() ? -1 : term.sequencePauseMs);
-    if (got == 0 && escAlone && !ContinuesEscape(term.keyBytes[1])) {
-      QueueKey("\x1b");
-      term.keyBytes.erase(0, 1);
-      continue;
-    }
     if (got == 0) continue;
     if (got == kRedrawDue || got == kResumedDue) {
       // Bytes of a key still arriving wait for the next read.

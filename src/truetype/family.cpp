@@ -183,7 +183,6 @@ void RenameFamilyRecords() {
   Font.FamilyListedById = 0;
   Font.FamilyListedIn.clear();
   Font.FamilyUnnamed = false;
-  if (Shared.Interactive) return;
   // The family as the name stage wrote it, so every record gets the same.
   const std::u16string newFamily = Utf16Units(Font.EncodedFamily);
   if (!Shared.RenameAll) {

@@ -192,7 +192,7 @@ constexpr char kNoOldFamilyLine[] =
 // none (NamesAFamily) is in no record.
 FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
                               const FamilyContext& context, const std::u16string& newFamily);
-// Reads Shared.Interactive, RenameAll, Font.EncodedFamily, EncodedFull,
+// Reads Shared.RenameAll, Font.EncodedFamily, EncodedFull,
 // Records and Groups; with "/a" adds the renamed records to Font.NewStrings;
 // sets Font.FamilyLeft (counted from the records as written), FamilyListedAs,
 // FamilyListedById, FamilyListedIn and FamilyUnnamed.
