@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/banner.h"
+#include "screens/banner.h"
 #include "font_fixture.h"
 #include "platform/console.h"
 #include "platform/memory_screen.h"

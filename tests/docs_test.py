@@ -28,6 +28,7 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from testkit import FAILURES, expected_listing, fail, listing_line, word_sum
 
 

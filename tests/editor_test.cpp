@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/editor.h"
+#include "screens/editor.h"
 #include "expected_screens.h"
 #include "font_fixture.h"
 #include "platform/console.h"

@@ -16,6 +16,7 @@ import tempfile
 
 from fontTools.ttLib import TTFont
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from testkit import FAILURES, fail
 
 GLYPHTAG, FT_NAMES, SEEDS = sys.argv[1], sys.argv[2], sys.argv[3]

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/help.h"
+#include "screens/help.h"
 #include "expected_screens.h"
 #include "platform/console.h"
 #include "platform/cp437.h"

@@ -20,6 +20,7 @@ import sys
 import tempfile
 import threading
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from testkit import FAILURES, fail
 
 

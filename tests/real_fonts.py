@@ -12,6 +12,7 @@ import tempfile
 
 from fontTools.ttLib import TTFont
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 from testkit import expected_listing, word_sum
 
 GLYPHTAG, FT_NAMES = sys.argv[1], sys.argv[2]

@@ -284,19 +284,19 @@ LineEnd ReadLine(std::string& line, const LineField& field) {
     } else if (k == kKeyEnter) {
       WriteText(Channel::ScreenOut, "\r\n");
       break;
-    } else if (k == kKeyBackspace || k == 0x13) {  // Ctrl-S
+    } else if (k == kKeyBackspace || k == kKeyCtrlS) {
       if (!line.empty()) EraseLast(line, field);
-    } else if (k == kKeyEsc || k == 0x01) {  // Ctrl-A
+    } else if (k == kKeyEsc || k == kKeyCtrlA) {
       if (line.size() >= field.width) {
         line.clear();
         ShowLine(line, field);
       }
       while (!line.empty()) EraseLast(line, field);
-    } else if (k == 0x04 || k == 0x06) {  // Ctrl-D one character, Ctrl-F the rest
+    } else if (k == kKeyCtrlD || k == kKeyCtrlF) {  // one character, or the rest
       do {
         if (line.size() >= last.size() || line.size() >= kLineInputMax) break;
         Append(line, last[line.size()], field);
-      } while (k == 0x06);
+      } while (k == kKeyCtrlF);
     } else if (k >= 0x20 && line.size() < kLineInputMax) {
       Append(line, static_cast<char>(k & 0xFF), field);
     } else if (k >= 0x20) {

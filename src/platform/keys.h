@@ -36,11 +36,19 @@ constexpr bool IsRedrawScan(int scan) { return scan == kScanRedraw || scan == kS
 constexpr uint8_t kKeyBackspace = 8;
 constexpr uint8_t kKeyEnter = 13;
 constexpr uint8_t kKeyEsc = 27;
-constexpr uint8_t kKeyCtrlL = 12;  // redraw, as in every full-screen program of a terminal
+// The control keys the program reads. In a line: Ctrl-A erases it, Ctrl-S
+// the last character, Ctrl-D takes one character of the previous line and
+// Ctrl-F the rest of it. Ctrl-L redraws, as in every full-screen program of a
+// terminal.
+constexpr uint8_t kKeyCtrlA = 0x01;
+constexpr uint8_t kKeyCtrlD = 0x04;
+constexpr uint8_t kKeyCtrlF = 0x06;
+constexpr uint8_t kKeyCtrlL = 0x0C;
+constexpr uint8_t kKeyCtrlS = 0x13;
 
 // A key read gives a typed character whose code page 437 byte is also a
-// control's code (U+00A7 is 0x15, U+00B6 0x14) as that byte with this flag, so it
-// is never taken for the control key.
+// control's code (U+00A7 is 0x15, Ctrl-U's; U+00B6 0x14, Ctrl-T's) as that
+// byte with this flag, so it is never taken for the control key.
 constexpr int kKeyPicture = 0x100;
 
 // One code of the keyboard queue: a character, or the scan code that follows

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "console/banner.h"
-#include "console/help.h"
-#include "console/usage.h"
+#include "screens/banner.h"
+#include "screens/help.h"
+#include "screens/usage.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "console/editor.h"
-#include "console/listing.h"
+#include "screens/editor.h"
+#include "screens/listing.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "truetype/truetype.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/listing.h"
+#include "screens/listing.h"
 #include "state/values.h"
 
 // Offset table and table directory.

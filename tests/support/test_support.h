@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/listing.h"
+#include "screens/listing.h"
 
 // The whole file, or empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);

@@ -1,5 +1,5 @@
 // The usage text and the version, written plainly to standard output.
-#include "console/usage.h"
+#include "screens/usage.h"
 
 #include <string>
 

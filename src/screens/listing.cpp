@@ -1,6 +1,6 @@
 // The name listing, written to standard output so it can be redirected, as
 // text or as JSON.
-#include "console/listing.h"
+#include "screens/listing.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
 // Help pages and their pager.
-#include "console/help.h"
+#include "screens/help.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "console/banner.h"
-#include "console/fullscreen.h"
+#include "screens/banner.h"
+#include "screens/fullscreen.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "state/values.h"

@@ -1,5 +1,5 @@
 // The room the full-screen parts need, and the notice of a window too small.
-#include "console/fullscreen.h"
+#include "screens/fullscreen.h"
 
 #include <algorithm>
 #include <string>

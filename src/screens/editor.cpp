@@ -1,11 +1,11 @@
 // The full-screen name editor.
-#include "console/editor.h"
+#include "screens/editor.h"
 
 #include <string>
 #include <vector>
 
-#include "console/banner.h"
-#include "console/fullscreen.h"
+#include "screens/banner.h"
+#include "screens/fullscreen.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "state/values.h"

@@ -1,5 +1,5 @@
 // The banner that opens every run but the help pages, and the first help page.
-#include "console/banner.h"
+#include "screens/banner.h"
 
 #include "platform/console.h"
 
