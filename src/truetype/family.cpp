@@ -20,19 +20,9 @@ FamilyContext ContextOf(const NameKey& key) {
   for (const FamilyGroup* g : {GroupOf(key.platform, key.language),
                                GroupOf(kPlatformMicrosoft, kLanguageUsEnglish)}) {
     if (g == nullptr) continue;
-    for (const std::u16string& f : g->families) {
-      if (std::find(context.oldFamilies.begin(), context.oldFamilies.end(), f) ==
-          context.oldFamilies.end()) {
-        context.oldFamilies.push_back(f);
-      }
-    }
+    for (const std::u16string& f : g->families) AddOnce(context.oldFamilies, f);
     context.styles.insert(context.styles.end(), g->styles.begin(), g->styles.end());
-    for (const std::u16string& f : g->longerFamilies) {
-      if (std::find(context.longerFamilies.begin(), context.longerFamilies.end(), f) ==
-          context.longerFamilies.end()) {
-        context.longerFamilies.push_back(f);
-      }
-    }
+    for (const std::u16string& f : g->longerFamilies) AddOnce(context.longerFamilies, f);
   }
   return context;
 }

@@ -110,14 +110,6 @@ FamilyGroup& GroupFor(uint16_t platform, uint16_t language) {
   return Font.Groups.back();
 }
 
-void AddOnce(std::vector<std::u16string>& list, const std::u16string& text) {
-  if (text.empty()) return;
-  for (const std::u16string& t : list) {
-    if (t == text) return;
-  }
-  list.push_back(text);
-}
-
 // What a group's records said last, by name ID, before it is put together.
 struct GroupNames {
   std::u16string typographic, family, style, subfamily;
@@ -161,6 +153,14 @@ void ChooseFamilies() {
 }
 
 }  // namespace
+
+void AddOnce(std::vector<std::u16string>& list, const std::u16string& text) {
+  if (text.empty()) return;
+  for (const std::u16string& t : list) {
+    if (t == text) return;
+  }
+  list.push_back(text);
+}
 
 TextForm FormOf(const NameKey& key) {
   if (key.platform == kPlatformUnicode) return TextForm::Utf16;

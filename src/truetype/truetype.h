@@ -127,6 +127,8 @@ bool EncodeMacRoman(const std::u16string& text, std::string& bytes);
 // of Latin-1 and of General Punctuation, U+3000 and U+FEFF). One that does
 // not counts as absent, as an empty one does.
 bool NamesAFamily(const std::u16string& family);
+// Appends a text to a list unless it is empty or there already.
+void AddOnce(std::vector<std::u16string>& list, const std::u16string& text);
 // Whether a code unit may be a letter or a digit, by the same rule (a
 // surrogate is no character by itself).
 bool MayBeLetterOrDigit(char16_t c);
