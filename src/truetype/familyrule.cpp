@@ -62,14 +62,6 @@ bool WordAt(const std::u16string& text, size_t pos, const std::u16string& part, 
   return starts && ends;
 }
 
-std::u16string WithoutSpaces(const std::u16string& text) {
-  std::u16string out;
-  for (const char16_t c : text) {
-    if (c != u' ') out += c;
-  }
-  return out;
-}
-
 // Printable ASCII but the space and the PostScript delimiters.
 bool IsPostScriptCharacter(char16_t c) {
   return c > 0x20 && c < 0x7F && std::u16string_view(u"[](){}<>/%").find(c) == std::u16string_view::npos;
@@ -98,6 +90,8 @@ std::u16string Separated(const std::u16string& words, char16_t separator) {
   }
   return out;
 }
+
+std::u16string WithoutSpaces(const std::u16string& text) { return Separated(text, 0); }
 
 // The name IDs the rule renames the family in.
 bool UnderTheRule(uint16_t nameId) {
@@ -160,7 +154,7 @@ void AddForms(Replacements& pairs, const std::u16string& family, const std::u16s
               uint16_t nameId) {
   const bool postScript = PostScriptName(nameId);
   const std::u16string to = postScript ? PostScriptWords(target) : target;
-  AddReplacement(pairs, family, postScript ? Separated(to, 0) : target);
+  AddReplacement(pairs, family, postScript ? WithoutSpaces(to) : target);
   if (!JoinedForm(nameId)) return;
   for (const std::u16string& base : {family, PostScriptWords(family)}) {
     for (const char16_t separator : {u'\0', u'_', u'-'}) {
