@@ -55,7 +55,8 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   r.extraNames = {MsName(16, "Seed Serif"), MacName(16, "Seed Serif"), MsName(18, "Seed Serif Bold"),
                   MsName(21, "Seed Serif"), {0, 3, 0, 4, Utf16Be(std::string("Seed Serif Condensed"))},
                   {1, 0, 15, 1, "Seed Serif \x8e"}, {1, 1, 11, 4, "Seed Serif"},
-                  {3, 1, 0x0409, 3, Utf16Be(std::string("SeedSerif-Seed Serif")) + "x"}};
+                  {3, 1, 0x0409, 3, Utf16Be(std::string("SeedSerif-Seed Serif")) + "x"},
+                  MsName(25, "SeedSerif")};
   r.namePlace = NamePlace::Middle;
   r.totalSize = 1638;  // "Fuzzed Family", with /a
   add("whole-family", r);

@@ -29,7 +29,7 @@ uint16_t Be16(const std::string& s, size_t at) {
 
 // The new strings are the three names, and with /a only records of the
 // family's name IDs in an encoding the program rewrites; a PostScript name
-// stays within 63 characters.
+// (and the variations PostScript name prefix) stays within 63 characters.
 void CheckNewStrings(const uint8_t* names, size_t length) {
   const std::string table(reinterpret_cast<const char*>(names), length);
   if (Font.NewStrings.count(Font.FamilyRecord.index) == 0 ||
@@ -52,11 +52,13 @@ void CheckNewStrings(const uint8_t* names, size_t length) {
     const bool utf16 = platform == 0 || (platform == 3 && (encoding == 0 || encoding == 1 || encoding == 10));
     if (!utf16 && !(platform == 1 && encoding == 0)) Broken("a record of another encoding renamed");
     if (nameId != 1 && nameId != 3 && nameId != 4 && nameId != 6 && nameId != 16 && nameId != 18 &&
-        nameId != 21) {
+        nameId != 21 && nameId != 25) {
       Broken("a record of another name ID renamed");
     }
     if (utf16 && bytes.size() % 2 != 0) Broken("an odd UTF-16 string");
-    if (nameId == 6 && bytes.size() > (utf16 ? 126u : 63u)) Broken("a PostScript name past 63");
+    if ((nameId == 6 || nameId == 25) && bytes.size() > (utf16 ? 126u : 63u)) {
+      Broken("a PostScript name past 63");
+    }
   }
 }
 
