@@ -623,12 +623,13 @@ TEST_F(WholeFamily, WithoutAFamilyThatNamesOneOnlyTheThreeNamesChangeAndTheLineS
 }
 
 TEST_F(WholeFamily, ANamingTableTooLargeIsRefusedAndNothingWritten) {
-  // 4,000 copies of the family in one record, each growing by 24 bytes.
+  // 4,000 copies of the family in the unique ID, which has no 255-character
+  // limit as the shown names do, each growing by 24 bytes.
   fontgen::FontRecipe r;
   r.family = "O";
   std::string copies = "O";
   for (int i = 1; i < 4000; ++i) copies += " O";
-  r.extraNames = {MsName(18, copies)};
+  r.extraNames = {MsName(3, copies)};
   Write("in.ttf", fontgen::BuildFont(r));
   EXPECT_EQ(Run({"in.ttf", "out.ttf", "Thirteen Let", "/a"}), 1);
   EXPECT_EQ(Messages(), (std::vector<std::string>{

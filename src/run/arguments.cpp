@@ -317,7 +317,12 @@ void ParseArguments() {
   // Every run of single quotation marks ends as one.
   s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == '\'' && b == '\''; }),
           s.end());
-  s = ToShortString(s);
+  // A cut leaves no blank at the end: a family ending in one would give a
+  // full name with two blanks in a row.
+  if (s.size() > kShortStringMax) {
+    s = ToShortString(s);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+  }
   if (IsEmptyName(s)) ErrorExit("Argument list gives no family name, only quotation marks or spaces.");
   Shared.NewFamily = s;
 }

@@ -44,5 +44,10 @@ bool IsEmptyName(const ShortString& name) {
 
 ShortString DeriveFullName(const ShortString& family, const ShortString& style) {
   if (style == "Regular" || style == "Normal") return family;
-  return ToShortString(family + " " + style);
+  ShortString full = ToShortString(family + " " + style);
+  // As the name that goes into the font: a cut leaves no blank at the end.
+  if (full.size() < family.size() + 1 + style.size()) {
+    while (!full.empty() && full.back() == ' ') full.pop_back();
+  }
+  return full;
 }

@@ -106,6 +106,7 @@ struct FamilyLeftCounts {
   int postScript = 0;  // no character of the new family may stand in a PostScript name
   int style = 0;       // it stands in the style part of a full or PostScript name
   int unchangedPostScript = 0;  // a PostScript name the run left as it was
+  int unchangedFull = 0;        // a full name the run left as it was
 };
 
 struct FontValues {
@@ -153,6 +154,15 @@ struct FontValues {
   // No old family: no ID 16 or ID 1 of any platform or language holds a
   // letter or a digit.
   bool FamilyUnnamed = false;
+  // A variable font's named instances will share one PostScript name: the
+  // new family is no PostScript name prefix, and the font has none of its
+  // own (ID 25). With "/a" the family stage adds one instead (AddedKey,
+  // AddedString); the rebuild puts it among the records in their order.
+  bool InstancesShareName = false;
+  bool AddsRecord = false;
+  NameKey AddedKey = {};
+  std::string AddedString;
+  uint16_t AddedStringOffset = 0;  // set by the rebuild: where its string went
 
   // Set by the rebuild.
   std::vector<uint8_t> NewStorage;  // every record's string, then the padding

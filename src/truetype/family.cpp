@@ -13,18 +13,62 @@
 
 namespace {
 
-// The old families a record's rule replaces: its platform's and language's,
-// then the Microsoft US English ones, longest first; its styles likewise.
-FamilyContext ContextOf(const NameKey& key) {
+// The old families every record's rule replaces: every family the font
+// shows, on any platform and in any language, for a name such as the
+// PostScript name is the same in all of them; the Microsoft US English ones
+// first. A family that is another and more ("RobotoBlack" beside "Roboto")
+// is a longer family: its extra words stay.
+FamilyContext FontContext() {
   FamilyContext context;
-  for (const FamilyGroup* g : {GroupOf(key.platform, key.language),
-                               GroupOf(kPlatformMicrosoft, kLanguageUsEnglish)}) {
-    if (g == nullptr) continue;
-    for (const std::u16string& f : g->families) AddOnce(context.oldFamilies, f);
-    context.styles.insert(context.styles.end(), g->styles.begin(), g->styles.end());
-    for (const std::u16string& f : g->longerFamilies) AddOnce(context.longerFamilies, f);
+  std::vector<std::u16string> families;
+  for (const FamilyGroup& g : Font.Groups) {
+    for (const std::u16string& f : g.families) {
+      if (NamesAFamily(f)) AddOnce(families, f);
+    }
+    for (const std::u16string& s : g.styles) AddOnce(context.styles, s);
+    for (const std::u16string& f : g.longerFamilies) AddOnce(context.longerFamilies, f);
+  }
+  for (const std::u16string& f : families) {
+    const bool longer = std::any_of(families.begin(), families.end(), [&](const std::u16string& g) {
+      return g.size() < f.size() && f.compare(0, g.size(), g) == 0 && HoldsWord(f, g);
+    });
+    AddOnce(longer ? context.longerFamilies : context.oldFamilies, f);
   }
   return context;
+}
+
+// Whether the font has a table of this tag.
+bool HasTable(const char* tag) {
+  for (int i = 0; i < Font.NumTables; ++i) {
+    if (EntryTagIs(i, tag)) return true;
+  }
+  return false;
+}
+
+bool HasNameId(uint16_t nameId) {
+  return std::any_of(Font.Records.begin(), Font.Records.end(),
+                     [&](const FoundRecord& r) { return r.key.nameId == nameId; });
+}
+
+// A variable font names its instances by a prefix of letters and digits: the
+// variations prefix (ID 25), else the typographic family, else the family.
+bool IsPrefixCharacter(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+std::u16string PrefixOf(const std::u16string& family) {
+  std::u16string prefix;
+  for (const char16_t c : family) {
+    if (IsPrefixCharacter(c)) prefix += c;
+  }
+  return prefix;
+}
+
+// Whether the new family, where it becomes the instances' prefix, would give
+// them all one PostScript name.
+bool InstancesLoseTheirNames(const std::u16string& newFamily) {
+  return HasTable("fvar") && !HasNameId(kNameIdVariationsPrefix) &&
+         PrefixOf(newFamily) != newFamily;
 }
 
 // The language a Microsoft language ID names, by its primary language.
@@ -165,6 +209,24 @@ void AddReason(std::string& why, int n, const char* reason) {
   why += (why.empty() ? "" : ", ") + std::to_string(n) + " " + reason;
 }
 
+// A record the rule found no old family in: a PostScript name (ID 6) in no
+// form the rule knows ("Muktibold"), or a full name (IDs 4 and 18) that
+// writes the family another way ("Px437 AMI BIOS" beside "Px AMI BIOS"), or
+// that keeps a family a rename without "/a" took from every family record,
+// still names the font by its old family unless it holds the new one.
+void CountUnchanged(const NameKey& key, const std::string& bytes, const std::u16string& newFamily) {
+  if (key.nameId == kNameIdPostScript && !HoldsNewPostScriptForm(key, bytes, newFamily)) {
+    ++Font.FamilyLeft.unchangedPostScript;
+  }
+  std::u16string text;
+  if ((key.nameId == kNameIdFull || key.nameId == kNameIdCompatibleFull) &&
+      DecodeText(FormOf(key), bytes, text) && NamesAFamily(text) &&
+      !HoldsWord(text, newFamily) &&
+      !HoldsNewPostScriptForm(key, bytes, newFamily)) {
+    ++Font.FamilyLeft.unchangedFull;
+  }
+}
+
 }  // namespace
 
 void RenameFamilyRecords() {
@@ -173,8 +235,14 @@ void RenameFamilyRecords() {
   Font.FamilyListedById = 0;
   Font.FamilyListedIn.clear();
   Font.FamilyUnnamed = false;
+  Font.AddsRecord = false;
+  Font.AddedString.clear();
   // The family as the name stage wrote it, so every record gets the same.
   const std::u16string newFamily = Utf16Units(Font.EncodedFamily);
+  // Without "/a" the family records keep the old family only where the
+  // typographic family holds it; without one, the new family is the prefix.
+  Font.InstancesShareName = !Shared.RenameAll && !HasNameId(kNameIdTypoFamily) &&
+                            InstancesLoseTheirNames(newFamily);
   if (!Shared.RenameAll) {
     NoteListedFamily(newFamily);
     return;
@@ -186,26 +254,19 @@ void RenameFamilyRecords() {
   // No record names the family then, and "/a" renames nothing but the three names.
   if (Font.FamilyUnnamed) return;
 
+  const FamilyContext context = FontContext();
   for (const FoundRecord& r : Font.Records) {
     NameKey key = r.key;
     const uint16_t i = r.index;
     const bool selected = i == Font.FamilyRecord.index || i == Font.FullRecord.index;
     // The run writes the two selected names as UTF-16 whatever their encoding.
     if (selected) key.encoding = 1;
-    const FamilyContext context = ContextOf(key);
     const FamilyRenaming result = RenameFamilyIn(key, r.bytes, context, newFamily);
     if (!selected) {
       CountLeft(result.fate);
-      // Nothing said means nothing left: a PostScript name in no form the
-      // rule knows still names the font by its old family.
-      if (result.fate == FamilyFate::Clear && key.nameId == kNameIdPostScript &&
-          std::find(context.oldFamilies.begin(), context.oldFamilies.end(), newFamily) ==
-              context.oldFamilies.end() &&
-          !HoldsNewPostScriptForm(key, r.bytes, newFamily)) {
-        ++Font.FamilyLeft.unchangedPostScript;
-      }
-      if (result.fate == FamilyFate::Renamed) Font.NewStrings[i] = result.bytes;
+      if (result.fate == FamilyFate::Clear) CountUnchanged(key, r.bytes, newFamily);
       if (result.fate != FamilyFate::Renamed) continue;
+      Font.NewStrings[i] = result.bytes;
     } else if (result.fate == FamilyFate::Renamed) {
       // With the old family in it, a selected name gets the rule's result
       // within the same 255 characters; without, what a run without "/a"
@@ -216,11 +277,15 @@ void RenameFamilyRecords() {
     // old family in its style.
     std::u16string written;
     if (DecodeText(FormOf(key), Font.NewStrings[i], written) &&
-        StillHolds(written,
-                   FamilyForms(key.nameId, context.oldFamilies, context.longerFamilies, newFamily),
-                   newFamily, key.nameId)) {
+        StillHolds(written, FamilyForms(key.nameId, GluedName(key.nameId, written), context, newFamily),
+                   newFamily)) {
       ++Font.FamilyLeft.style;
     }
+  }
+  if (InstancesLoseTheirNames(newFamily) && !PrefixOf(newFamily).empty() && Font.NameCount < 0xFFFF) {
+    Font.AddsRecord = true;
+    Font.AddedKey = {kPlatformMicrosoft, 1, kLanguageUsEnglish, kNameIdVariationsPrefix};
+    EncodeText(TextForm::Utf16, PrefixOf(newFamily), Font.AddedString);
   }
 }
 
@@ -232,6 +297,7 @@ void ReportFamilyRecords() {
       WriteOutsideText(Channel::ScreenOut, Font.FamilyListedAs);
       WriteLine(Channel::ScreenOut, "\" (" + Font.FamilyListedIn + "); /a renames it.");
     }
+    if (Font.InstancesShareName) WriteLine(Channel::ScreenOut, kInstancesShareNameLine);
     return;
   }
   if (Font.FamilyUnnamed) {
@@ -240,7 +306,7 @@ void ReportFamilyRecords() {
   }
   const FamilyLeftCounts& left = Font.FamilyLeft;
   const int total = left.nameId + left.encoding + left.characters + left.postScript + left.style +
-                    left.unchangedPostScript;
+                    left.unchangedPostScript + left.unchangedFull;
   if (total == 0) return;
   std::string why;
   AddReason(why, left.nameId, "by name ID");
@@ -249,6 +315,7 @@ void ReportFamilyRecords() {
   AddReason(why, left.postScript, "by PostScript rules");
   AddReason(why, left.style, "in a style part");
   AddReason(why, left.unchangedPostScript, "in an unchanged PostScript name");
+  AddReason(why, left.unchangedFull, "in an unchanged full name");
   WriteLine(Channel::ScreenOut,
             Counted(total, "name record still holds", "name records still hold") +
                 " the old family: " + why + ".");

@@ -17,9 +17,43 @@ bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 // plane counts as one).
 bool IsWordUnit(char16_t c) { return MayBeLetterOrDigit(c) || IsSurrogate(c); }
 
-// ASCII and Latin-1 cases: enough to see a capital glued to a word.
-bool IsLower(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
-bool IsUpper(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+// Capitals and small letters of the scripts family names use (Latin, Greek,
+// Cyrillic, Armenian): enough to see where a word starts in a glued name.
+// Latin Extended-A and Latin Extended Additional pair a capital at an even
+// code with its small letter after it, as does most of Cyrillic past U+0460.
+bool IsUpper(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z';
+  if (c <= 0xFF) return c >= 0xC0 && c <= 0xDE && c != 0xD7;
+  if (c <= 0x137 || (c >= 0x14A && c <= 0x177)) return c % 2 == 0;
+  if (c >= 0x139 && c <= 0x148) return c % 2 == 1;
+  if (c == 0x178 || c == 0x179 || c == 0x17B || c == 0x17D) return true;
+  if (c >= 0x386 && c <= 0x3AB) return c != 0x387 && c != 0x38B && c != 0x38D && c != 0x390 && c != 0x3A2;
+  if (c >= 0x400 && c <= 0x42F) return true;
+  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) {
+    return c % 2 == 0;
+  }
+  if (c == 0x4C0 || (c >= 0x4C1 && c <= 0x4CE && c % 2 == 1)) return true;
+  if (c >= 0x531 && c <= 0x556) return true;
+  if (c >= 0x1E00 && c <= 0x1EFF) return c % 2 == 0;
+  return false;
+}
+
+bool IsLower(char16_t c) {
+  if (c < 0x80) return c >= u'a' && c <= u'z';
+  if (c <= 0xFF) return c >= 0xDF && c != 0xF7;
+  if (c <= 0x137 || (c >= 0x14A && c <= 0x177)) return c % 2 == 1;
+  if (c >= 0x138 && c <= 0x148) return c % 2 == 0;
+  if (c == 0x17A || c == 0x17C || c == 0x17E || c == 0x17F) return true;
+  if ((c >= 0x3AC && c <= 0x3CE) || c == 0x390) return true;
+  if (c >= 0x430 && c <= 0x45F) return true;
+  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) {
+    return c % 2 == 1;
+  }
+  if ((c >= 0x4C2 && c <= 0x4CE && c % 2 == 0) || c == 0x4CF) return true;
+  if (c >= 0x561 && c <= 0x587) return true;
+  if (c >= 0x1E00 && c <= 0x1EFF) return c % 2 == 1;
+  return false;
+}
 
 // Han, kana and Thai, whose words stand without spaces between them.
 bool IsUnspacedScript(char16_t c) {
@@ -47,17 +81,20 @@ bool EndsUnspaced(const std::u16string& part) {
 // letter or digit, or a lower-case letter run into its capital (a vendor's
 // name glued to the family, "SIL InternationalSalaowu"); after it no letter
 // or digit, or a capital that starts the next glued word
-// ("DejaVuSerifCondensed"; in a spaced name only after a part that does not
-// end in a capital, so family "ONE" is not in "ONEX Bold"). Not in "NONE"
-// either. An edge in Han, kana or Thai is always a word's edge: those
-// scripts write no spaces ("明朝" in "明朝体").
-bool WordAt(const std::u16string& text, size_t pos, const std::u16string& part, bool joined) {
+// ("DejaVuSerifCondensed"). After a part that ends in a capital, only a
+// capital before a small letter starts one ("ZqMTBold"), so the family
+// "ONE" is not in "ONEX Bold" nor "A" in "ALIF". Not in "NONE" either. An
+// edge in Han, kana or Thai is always a word's edge: those scripts write
+// no spaces ("明朝" in "明朝体").
+bool WordAt(const std::u16string& text, size_t pos, const std::u16string& part) {
   if (part.empty() || text.compare(pos, part.size(), part) != 0) return false;
   const bool starts = pos == 0 || !IsWordUnit(text[pos - 1]) ||
                       (IsLower(text[pos - 1]) && IsUpper(part.front())) || StartsUnspaced(part);
   const size_t end = pos + part.size();
-  const bool ends = end == text.size() || !IsWordUnit(text[end]) ||
-                    ((joined || !IsUpper(part.back())) && IsUpper(text[end])) ||
+  const bool capitalStartsWord =
+      IsUpper(text[end]) &&
+      (!IsUpper(part.back()) || (end + 1 < text.size() && IsLower(text[end + 1])));
+  const bool ends = end == text.size() || !IsWordUnit(text[end]) || capitalStartsWord ||
                     EndsUnspaced(part);
   return starts && ends;
 }
@@ -138,6 +175,35 @@ size_t StylePartAt(const std::u16string& text, uint16_t nameId,
   return at;
 }
 
+// Where a style glued on at the end of a PostScript name starts
+// ("RobotoBlackItalic" in the style "Black Italic"); text.size() when none is.
+size_t GluedStyleAt(const std::u16string& text, const std::vector<std::u16string>& styles) {
+  size_t at = text.size();
+  for (const std::u16string& style : styles) {
+    const std::u16string glued = WithoutSpaces(style);
+    if (glued.empty() || glued.size() >= text.size() || !IsUpper(glued.front())) continue;
+    const size_t start = text.size() - glued.size();
+    if (text.compare(start, glued.size(), glued) == 0) at = std::min(at, start);
+  }
+  return at;
+}
+
+// The names a desktop shows, spaced and of at most 255 characters.
+bool ShownName(uint16_t nameId) {
+  return nameId == kNameIdFamily || nameId == kNameIdFull || nameId == kNameIdTypoFamily ||
+         nameId == kNameIdCompatibleFull || nameId == kNameIdWwsFamily;
+}
+
+// A shown name without blanks around it, cut at 255 characters (a surrogate
+// pair kept whole or dropped) and after the cut without a blank at its end.
+std::u16string WithinShownLimit(const std::u16string& text) {
+  std::u16string out = WithoutBlanksAround(text);
+  if (out.size() <= kShortStringMax) return out;
+  size_t cut = kShortStringMax;
+  if (IsSurrogate(out[cut - 1]) && out[cut - 1] < 0xDC00) --cut;
+  return WithoutBlanksAround(out.substr(0, cut));
+}
+
 void AddReplacement(Replacements& pairs, const std::u16string& from, const std::u16string& to) {
   if (from.empty()) return;
   for (const auto& pair : pairs) {
@@ -146,17 +212,53 @@ void AddReplacement(Replacements& pairs, const std::u16string& from, const std::
   pairs.emplace_back(from, to);
 }
 
+// The words of the standard weights, widths and slopes: a PostScript form
+// that is only such words is no family's ("Light" of the family "Σ Light").
+bool IsStyleWord(const std::u16string& word, const std::vector<std::u16string>& styles) {
+  static const char16_t* const kWords[] = {
+      u"Thin", u"Hairline", u"ExtraLight", u"UltraLight", u"Light", u"Book", u"Regular",
+      u"Normal", u"Roman", u"Medium", u"SemiBold", u"DemiBold", u"Demi", u"Bold", u"ExtraBold",
+      u"UltraBold", u"Black", u"Heavy", u"Italic", u"Oblique", u"Condensed", u"SemiCondensed",
+      u"Narrow", u"Expanded", u"Extended", u"Wide"};
+  for (const char16_t* w : kWords) {
+    if (word == w) return true;
+  }
+  for (const std::u16string& style : styles) {
+    if (word == WithoutSpaces(style)) return true;
+    size_t start = 0;
+    while (start <= style.size()) {
+      const size_t end = std::min(style.find(u' ', start), style.size());
+      if (style.compare(start, end - start, word) == 0 && end > start) return true;
+      start = end + 1;
+    }
+  }
+  return false;
+}
+
+bool OnlyStyleWords(const std::u16string& words, const std::vector<std::u16string>& styles) {
+  size_t start = 0;
+  while (start <= words.size()) {
+    const size_t end = std::min(words.find(u' ', start), words.size());
+    if (end > start && !IsStyleWord(words.substr(start, end - start), styles)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // A family as written becomes `target`; in a glued name so do its PostScript
 // forms (its spaces dropped or written as "_" or "-", as written and without
 // what a PostScript name can't hold), each into the same form of the target.
-// A PostScript name gets the target's PostScript form only.
+// A PostScript name gets the target's PostScript form only. A form that is
+// empty or only style words is none.
 void AddForms(Replacements& pairs, const std::u16string& family, const std::u16string& target,
-              uint16_t nameId) {
+              uint16_t nameId, bool glued, const std::vector<std::u16string>& styles) {
   const bool postScript = PostScriptName(nameId);
   const std::u16string to = postScript ? PostScriptWords(target) : target;
   AddReplacement(pairs, family, postScript ? WithoutSpaces(to) : target);
-  if (!JoinedForm(nameId)) return;
-  for (const std::u16string& base : {family, PostScriptWords(family)}) {
+  if (!glued) return;
+  const std::u16string psWords = PostScriptWords(family);
+  const bool psForm = !psWords.empty() && (psWords == family || !OnlyStyleWords(psWords, styles));
+  for (const std::u16string& base : {family, psForm ? psWords : family}) {
     for (const char16_t separator : {u'\0', u'_', u'-'}) {
       AddReplacement(pairs, Separated(base, separator), Separated(to, separator));
     }
@@ -170,14 +272,13 @@ void AddForms(Replacements& pairs, const std::u16string& family, const std::u16s
 // does. `lastEnd` gets where the last replacement ends in the result.
 std::u16string ReplaceWords(const std::u16string& text, const Replacements& pairs, size_t limit,
                             uint16_t nameId, size_t& lastEnd) {
-  const bool joined = JoinedForm(nameId);
   std::u16string out;
   lastEnd = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     bool replaced = false;
     for (const auto& [from, to] : pairs) {
-      if (pos + from.size() <= limit && WordAt(text, pos, from, joined)) {
+      if (pos + from.size() <= limit && WordAt(text, pos, from)) {
         pos += from.size();
         const bool glued = nameId == kNameIdUniqueId && pos == limit && pos < text.size() &&
                            text[pos] == u'-';
@@ -209,18 +310,24 @@ bool BytesHold(const std::string& bytes, const std::u16string& part) {
 
 }  // namespace
 
-Replacements FamilyForms(uint16_t nameId, const std::vector<std::u16string>& olds,
-                         const std::vector<std::u16string>& longer,
+bool GluedName(uint16_t nameId, const std::u16string& text) {
+  return JoinedForm(nameId) || ((nameId == kNameIdFull || nameId == kNameIdCompatibleFull) &&
+                                text.find(u' ') == std::u16string::npos);
+}
+
+Replacements FamilyForms(uint16_t nameId, bool glued, const FamilyContext& context,
                          const std::u16string& newFamily) {
   Replacements pairs;
-  for (const std::u16string& old : olds) AddForms(pairs, old, newFamily, nameId);
-  if (JoinedForm(nameId)) {
+  for (const std::u16string& old : context.oldFamilies) {
+    AddForms(pairs, old, newFamily, nameId, glued, context.styles);
+  }
+  if (glued) {
     Replacements words;
-    for (const std::u16string& old : olds) words.emplace_back(old, newFamily);
-    for (const std::u16string& family : longer) {
+    for (const std::u16string& old : context.oldFamilies) words.emplace_back(old, newFamily);
+    for (const std::u16string& family : context.longerFamilies) {
       size_t unused;
       AddForms(pairs, family, ReplaceWords(family, words, family.size(), kNameIdFamily, unused),
-               nameId);
+               nameId, glued, context.styles);
     }
   }
   std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
@@ -230,8 +337,7 @@ Replacements FamilyForms(uint16_t nameId, const std::vector<std::u16string>& old
 }
 
 bool StillHolds(const std::u16string& text, const Replacements& forms,
-                const std::u16string& newFamily, uint16_t nameId) {
-  const bool joined = JoinedForm(nameId);
+                const std::u16string& newFamily) {
   std::vector<std::u16string> news = {newFamily, WithoutSpaces(newFamily)};
   for (const auto& pair : forms) news.push_back(pair.second);
   std::stable_sort(news.begin(), news.end(),
@@ -239,14 +345,14 @@ bool StillHolds(const std::u16string& text, const Replacements& forms,
   size_t pos = 0;
   while (pos < text.size()) {
     const auto skip = std::find_if(news.begin(), news.end(), [&](const std::u16string& form) {
-      return WordAt(text, pos, form, joined);
+      return WordAt(text, pos, form);
     });
     if (skip != news.end()) {
       pos += skip->size();
       continue;
     }
     for (const auto& pair : forms) {
-      if (WordAt(text, pos, pair.first, joined)) return true;
+      if (WordAt(text, pos, pair.first)) return true;
     }
     ++pos;
   }
@@ -271,50 +377,76 @@ bool HoldsNewPostScriptForm(const NameKey& key, const std::string& bytes,
   const bool decoded = DecodeText(FormOf(key), bytes, text);
   for (const char16_t separator : {u'\0', u'_', u'-'}) {
     const std::u16string form = Separated(words, separator);
-    if (decoded ? HoldsWord(text, form, true) : BytesHold(bytes, form)) return true;
+    if (decoded ? HoldsWord(text, form) : BytesHold(bytes, form)) return true;
   }
   return false;
 }
 
-bool HoldsWord(const std::u16string& text, const std::u16string& part, bool joined) {
+bool HoldsWord(const std::u16string& text, const std::u16string& part) {
   for (size_t pos = 0; pos < text.size(); ++pos) {
-    if (WordAt(text, pos, part, joined)) return true;
+    if (WordAt(text, pos, part)) return true;
   }
   return false;
+}
+
+std::u16string FamilyBeforeStyle(const std::u16string& family,
+                                 const std::vector<std::u16string>& styles) {
+  std::u16string core;
+  size_t longest = 0;
+  for (const std::u16string& style : styles) {
+    for (const std::u16string& suffix : {style, WithoutSpaces(style)}) {
+      if (suffix.empty() || suffix.size() >= family.size() || suffix.size() <= longest ||
+          family.compare(family.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        continue;
+      }
+      std::u16string before = family.substr(0, family.size() - suffix.size());
+      // A word's edge: a blank or a hyphen, or a capital glued to the family.
+      const char16_t last = before.back();
+      const bool edge = IsBlankUnit(last) || last == u'-' || last == u'_' ||
+                        (IsWordUnit(last) && IsUpper(suffix.front()));
+      while (!before.empty() && (IsBlankUnit(before.back()) || before.back() == u'-' ||
+                                 before.back() == u'_')) {
+        before.pop_back();
+      }
+      if (!edge || !NamesAFamily(before)) continue;
+      core = WithoutBlanksAround(before);
+      longest = suffix.size();
+    }
+  }
+  return core;
 }
 
 FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
                               const FamilyContext& context, const std::u16string& newFamily) {
   // Blanks or punctuation alone are no family: replaced, they would take
   // every space or hyphen of every record.
-  std::vector<std::u16string> olds;
+  FamilyContext named = {{}, context.styles, context.longerFamilies};
   for (const std::u16string& old : context.oldFamilies) {
-    if (NamesAFamily(old)) olds.push_back(old);
+    if (NamesAFamily(old)) named.oldFamilies.push_back(old);
   }
-  if (olds.empty()) return {FamilyFate::Clear, {}};
+  if (named.oldFamilies.empty()) return {FamilyFate::Clear, {}};
   const uint16_t id = key.nameId;
-  const bool joined = JoinedForm(id);
   const TextForm form = FormOf(key);
   std::u16string text;
   if (!DecodeText(form, bytes, text)) {
     bool held = IsFamilyName(id) && IsOtherFamily(bytes, newFamily);
-    for (const std::u16string& old : olds) {
+    for (const std::u16string& old : named.oldFamilies) {
       // An old family the new one holds is no news in bytes that say which.
       if (HoldsWord(newFamily, old)) continue;
       Replacements forms;
-      AddForms(forms, old, newFamily, id);
+      AddForms(forms, old, newFamily, id, JoinedForm(id), context.styles);
       for (const auto& pair : forms) held = held || BytesHold(bytes, pair.first);
     }
     if (!held) return {FamilyFate::Clear, {}};
     return {UnderTheRule(id) ? FamilyFate::KeptEncoding : FamilyFate::KeptById, {}};
   }
-  const Replacements pairs = FamilyForms(id, olds, context.longerFamilies, newFamily);
+  const Replacements pairs = FamilyForms(id, GluedName(id, text), named, newFamily);
   const bool held = std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) {
-    return HoldsWord(text, pair.first, joined);
+    return HoldsWord(text, pair.first);
   });
   if (!held) return {FamilyFate::Clear, {}};
   // The new family itself, as a second run with the same name finds it, is no news.
-  const bool news = StillHolds(text, pairs, newFamily, id);
+  const bool news = StillHolds(text, pairs, newFamily);
   if (!UnderTheRule(id)) return {news ? FamilyFate::KeptById : FamilyFate::Clear, {}};
   if (PostScriptName(id) && PostScriptWords(newFamily).empty()) {
     return {FamilyFate::KeptPostScript, {}};
@@ -325,8 +457,9 @@ FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
   if (renamed == text && news) return {FamilyFate::KeptInStyle, {}};
   if (PostScriptName(id) && renamed.size() > kPostScriptNameMax) {
     // The family part is cut: a Regular and a Bold keep names of their own,
-    // a style glued on without a hyphen ("FooBold") too.
-    size_t style = StylePartAt(renamed, id, context.styles);
+    // a style glued on without a hyphen ("FooBold", "RobotoBlackItalic") too.
+    size_t style = std::min(StylePartAt(renamed, id, context.styles),
+                            GluedStyleAt(renamed, context.styles));
     if (style == renamed.size()) style = std::min(renamed.rfind(u'-'), renamed.size());
     if (style == renamed.size()) style = lastEnd;
     const std::u16string suffix = renamed.substr(style);
@@ -335,6 +468,7 @@ FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
     if (IsSurrogate(renamed[cut - 1]) && renamed[cut - 1] < 0xDC00) --cut;  // keep pairs whole
     renamed = renamed.substr(0, cut) + (suffix.size() < kPostScriptNameMax ? suffix : u"");
   }
+  if (ShownName(id)) renamed = WithinShownLimit(renamed);
   FamilyRenaming result = {FamilyFate::Renamed, {}};
   if (!EncodeText(form, renamed, result.bytes)) return {FamilyFate::KeptCharacters, {}};
   return result;

@@ -75,9 +75,12 @@ std::string DeriveEncodedFullName(const std::string& family, const std::string& 
 }
 
 std::string WithinNameLimit(const std::string& encoded) {
-  // At most 255 code units, as the shown name; a pair is kept whole or dropped.
+  // At most 255 code units, as the shown name; a pair is kept whole or
+  // dropped, and a cut leaves no blank at the end.
   size_t units = std::min(encoded.size() / 2, kShortStringMax);
-  if (units < encoded.size() / 2 && IsHighSurrogate(encoded, units - 1)) --units;
+  if (units == encoded.size() / 2) return encoded.substr(0, 2 * units);
+  if (IsHighSurrogate(encoded, units - 1)) --units;
+  while (units > 0 && encoded[2 * units - 2] == '\0' && encoded[2 * units - 1] == ' ') --units;
   return encoded.substr(0, 2 * units);
 }
 

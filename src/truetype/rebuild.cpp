@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <tuple>
 #include <vector>
 
 #include "image/image.h"
@@ -103,6 +104,35 @@ void CheckRewrittenParts() {
   CheckHeadsKeepClear();
 }
 
+bool KeyBefore(const NameKey& a, const NameKey& b) {
+  return std::tie(a.platform, a.encoding, a.language, a.nameId) <
+         std::tie(b.platform, b.encoding, b.language, b.nameId);
+}
+
+// The added record goes before the first record that sorts after it, as
+// the records are kept in order; those after it and the language tags move
+// up by one record, into room the tail's move left.
+int AddedRecordIndex() {
+  int at = 0;
+  while (at < Font.NameCount && !KeyBefore(Font.AddedKey, Font.Records[static_cast<size_t>(at)].key)) {
+    ++at;
+  }
+  return at;
+}
+
+void InsertAddedRecord() {
+  const int32_t from = NameRecordAt(AddedRecordIndex());
+  MoveImageBytes(from + kNameRecordSize, from, Font.NewStorageStart - from);
+  const NameKey& k = Font.AddedKey;
+  WriteU16(from + kRecordPlatform, k.platform);
+  WriteU16(from + kRecordEncoding, k.encoding);
+  WriteU16(from + kRecordLanguage, k.language);
+  WriteU16(from + kRecordNameId, k.nameId);
+  WriteU16(from + kRecordLength, static_cast<uint16_t>(Font.AddedString.size()));
+  WriteU16(from + kRecordStringOffset, Font.AddedStringOffset);
+  WriteU16(Font.NameOffset + kNameCountOffset, static_cast<uint16_t>(Font.NameCount + 1));
+}
+
 }  // namespace
 
 void RebuildStorage() {
@@ -122,14 +152,17 @@ void RebuildStorage() {
     lengths[static_cast<size_t>(i)] = static_cast<uint16_t>(length);
     total += length;
   }
+  // An added record's string goes last, its record among the others.
+  const int64_t added = Font.AddsRecord ? kNameRecordSize : 0;
+  total += static_cast<int64_t>(Font.AddsRecord ? Font.AddedString.size() : 0);
   // The language-tag count and records stay right after the name records.
-  const int64_t stringOffset = Font.NewStorageStart - Font.NameOffset;
+  const int64_t stringOffset = Font.NewStorageStart + added - Font.NameOffset;
   if (stringOffset + total > 0xFFFF) {
     RejectDamagedFont("The new names would make the naming table larger than 65,535 bytes.");
   }
   const int64_t newNameLength = stringOffset + total;
   const int64_t padding = (4 - newNameLength % 4) % 4;
-  const int64_t newSize = Font.NewStorageStart + total + padding + Font.TailLength;
+  const int64_t newSize = Font.NewStorageStart + added + total + padding + Font.TailLength;
   if (newSize > kImageMaxSize) {
     RejectDamagedFont("The font with the new names would be larger than 650,000 bytes.");
   }
@@ -146,7 +179,14 @@ void RebuildStorage() {
   // string overlaps the records reads what was there.
   std::vector<uint16_t> offsets(static_cast<size_t>(strings));
   uint16_t p = 0;
+  const int addedAt = Font.AddsRecord ? AddedRecordIndex() : -1;
   for (int i = 0; i < strings; ++i) {
+    // The added record's string in its record's place, as a later run lays it out.
+    if (i == addedAt) {
+      std::memcpy(Font.NewStorage.data() + p, Font.AddedString.data(), Font.AddedString.size());
+      Font.AddedStringOffset = p;
+      p = static_cast<uint16_t>(p + Font.AddedString.size());
+    }
     const uint16_t length = lengths[static_cast<size_t>(i)];
     if (const std::string* name = NewStringFor(i)) {
       std::memcpy(Font.NewStorage.data() + p, name->data(), length);
@@ -158,6 +198,11 @@ void RebuildStorage() {
     }
     offsets[static_cast<size_t>(i)] = p;
     p = static_cast<uint16_t>(p + length);
+  }
+  if (addedAt == strings) {
+    std::memcpy(Font.NewStorage.data() + p, Font.AddedString.data(), Font.AddedString.size());
+    Font.AddedStringOffset = p;
+    p = static_cast<uint16_t>(p + Font.AddedString.size());
   }
   WriteU16(Font.NameOffset + kStringOffsetField, static_cast<uint16_t>(stringOffset));
   for (int i = 0; i < strings; ++i) {
@@ -194,12 +239,14 @@ void RelocateTables() {
 }
 
 void MoveTail() {
-  const int32_t dst = Font.NewStorageStart + Font.NewStorageLength + Font.Padding;
+  const int32_t storageStart = Font.NewStorageStart + (Font.AddsRecord ? kNameRecordSize : 0);
+  const int32_t dst = storageStart + Font.NewStorageLength + Font.Padding;
   // One overlap-safe move: the tail goes first, so a growing table never
   // overwrites tail bytes not yet moved.
   if (Font.TailLength > 0 && dst != Font.NextTableOffset) {
     MoveImageBytes(dst, Font.NextTableOffset, Font.TailLength);
   }
-  WriteImageBytes(Font.NewStorageStart, Font.NewStorage.data(), Font.NewStorageLength + Font.Padding);
+  if (Font.AddsRecord) InsertAddedRecord();
+  WriteImageBytes(storageStart, Font.NewStorage.data(), Font.NewStorageLength + Font.Padding);
   Font.NewFontSize = dst + Font.TailLength;
 }

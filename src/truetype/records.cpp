@@ -1,6 +1,7 @@
 // The name records: read once, decoded where glyphtag can, and the choice of
 // those the program works with (the three names, each platform's and
 // language's families and styles).
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,15 +111,30 @@ FamilyGroup& GroupFor(uint16_t platform, uint16_t language) {
   return Font.Groups.back();
 }
 
-// What a group's records said last, by name ID, before it is put together.
+// What a group's records say, by name ID, before it is put together.
 struct GroupNames {
-  std::u16string typographic, family, style, subfamily;
+  std::vector<std::u16string> typographic, family, style;
 };
 
-// Each platform's and language's families: its last typographic family
-// (ID 16) that names one, and its last family name (ID 1) that names one
-// where that does not hold the typographic family (as "utkal" does not hold
-// "ori1Uni"); and its styles. A family is a name's first 255 characters.
+// An old family, and where a style ends it ("RobotoBold" in the style
+// "Bold"), the family before it too: the whole is a longer family then.
+void AddFamily(FamilyGroup& g, const std::u16string& family) {
+  const std::u16string core = FamilyBeforeStyle(family, g.styles);
+  if (core.empty()) {
+    AddOnce(g.families, family);
+    return;
+  }
+  AddOnce(g.families, core);
+  AddOnce(g.longerFamilies, family);
+}
+
+// Each platform's and language's families: every typographic family (ID 16)
+// that names one, and every family name (ID 1) that names one and does not
+// hold a typographic family (as "utkal" does not hold "ori1Uni"); one that
+// does is a longer family ("EB Garamond 08"). Every encoding counts: a font
+// may write its family in a Symbol and a Unicode record. A family is a
+// name's first 255 characters, without the blanks around them; the styles
+// are IDs 2 and 17.
 void ChooseFamilies() {
   Font.Groups.clear();
   GroupFor(kPlatformMicrosoft, kLanguageUsEnglish);
@@ -131,24 +147,26 @@ void ChooseFamilies() {
     const FamilyGroup& g = GroupFor(r.key.platform, r.key.language);
     names.resize(Font.Groups.size());
     GroupNames& n = names[static_cast<size_t>(&g - Font.Groups.data())];
-    const std::u16string family = text.substr(0, kShortStringMax);
-    if (id == kNameIdTypoFamily && NamesAFamily(family)) n.typographic = family;
-    if (id == kNameIdFamily && NamesAFamily(family)) n.family = family;
-    if (id == kNameIdStyle && !text.empty()) n.style = text;
-    if (id == kNameIdTypoSubfamily && !text.empty()) n.subfamily = text;
+    const std::u16string family = WithoutBlanksAround(text.substr(0, kShortStringMax));
+    if (id == kNameIdTypoFamily && NamesAFamily(family)) AddOnce(n.typographic, family);
+    if (id == kNameIdFamily && NamesAFamily(family)) AddOnce(n.family, family);
+    if (id == kNameIdStyle || id == kNameIdTypoSubfamily) AddOnce(n.style, text);
   }
   names.resize(Font.Groups.size());
   for (size_t k = 0; k < Font.Groups.size(); ++k) {
     FamilyGroup& g = Font.Groups[k];
     const GroupNames& n = names[k];
-    AddOnce(g.families, n.typographic);
-    if (n.typographic.empty() || !HoldsWord(n.family, n.typographic)) {
-      AddOnce(g.families, n.family);
-    } else if (n.family != n.typographic) {
-      AddOnce(g.longerFamilies, n.family);
+    g.styles = n.style;
+    for (const std::u16string& t : n.typographic) AddFamily(g, t);
+    for (const std::u16string& f : n.family) {
+      const bool longer = std::any_of(n.typographic.begin(), n.typographic.end(),
+                                      [&](const std::u16string& t) { return HoldsWord(f, t); });
+      if (!longer) {
+        AddFamily(g, f);
+      } else if (std::find(n.typographic.begin(), n.typographic.end(), f) == n.typographic.end()) {
+        AddOnce(g.longerFamilies, f);
+      }
     }
-    AddOnce(g.styles, n.style);
-    AddOnce(g.styles, n.subfamily);
   }
 }
 
@@ -254,6 +272,16 @@ bool NamesAFamily(const std::u16string& family) {
     }
   }
   return false;
+}
+
+bool IsBlankUnit(char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0 || c == 0x3000; }
+
+std::u16string WithoutBlanksAround(const std::u16string& text) {
+  size_t start = 0;
+  size_t end = text.size();
+  while (start < end && IsBlankUnit(text[start])) ++start;
+  while (end > start && IsBlankUnit(text[end - 1])) --end;
+  return text.substr(start, end - start);
 }
 
 const FamilyGroup* GroupOf(uint16_t platform, uint16_t language) {

@@ -127,14 +127,23 @@ bool EncodeMacRoman(const std::u16string& text, std::string& bytes);
 // of Latin-1 and of General Punctuation, U+3000 and U+FEFF). One that does
 // not counts as absent, as an empty one does.
 bool NamesAFamily(const std::u16string& family);
+// A space, a tab, a no-break or an ideographic space.
+bool IsBlankUnit(char16_t c);
+// The text without the blanks at its start and its end.
+std::u16string WithoutBlanksAround(const std::u16string& text);
 // Appends a text to a list unless it is empty or there already.
 void AddOnce(std::vector<std::u16string>& list, const std::u16string& text);
 // Whether a code unit may be a letter or a digit, by the same rule (a
 // surrogate is no character by itself).
 bool MayBeLetterOrDigit(char16_t c);
-// Whether `part` stands in `text` as a whole word or field (see RenameFamilyIn);
-// `joined`: in a name whose words are glued (IDs 3, 6 and 25).
-bool HoldsWord(const std::u16string& text, const std::u16string& part, bool joined = false);
+// Whether `part` stands in `text` as a whole word or field (see RenameFamilyIn).
+bool HoldsWord(const std::u16string& text, const std::u16string& part);
+// The family before a style that ends it, as written or with the style's
+// spaces dropped ("Roboto" of "RobotoBold" or "Roboto Bold" in the style
+// "Bold"); empty when no style ends it or nothing that names a family is
+// left before it.
+std::u16string FamilyBeforeStyle(const std::u16string& family,
+                                 const std::vector<std::u16string>& styles);
 // The group of a platform and language (nullptr: none of its records is a
 // family or a style).
 const FamilyGroup* GroupOf(uint16_t platform, uint16_t language);
@@ -186,6 +195,10 @@ struct FamilyContext {
 // The line of a "/a" run whose font names no old family.
 constexpr char kNoOldFamilyLine[] =
     "The old family has no letter or digit: /a changed only the three names.";
+// The line of a run without "/a" that leaves a variable font's named
+// instances without a PostScript name prefix of their own.
+constexpr char kInstancesShareNameLine[] =
+    "The named instances will share one PostScript name; /a keeps them apart.";
 // The family rule for one record: in IDs 1, 4, 16, 18 and 21 every old family
 // that stands as a whole word or field becomes the new one; in IDs 3 and 6
 // also its form without spaces; never in the style part at the end of a full
