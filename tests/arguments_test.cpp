@@ -441,6 +441,10 @@ TEST_F(CommandLine, OversizedArgumentsAreCutNotOverflowed) {
     }
   }
 
+  // A cut leaves no blank at the end.
+  ASSERT_EQ(Run({"a.ttf", "c.ttf", std::string(254, 'x'), "Bcd"}), 0);
+  EXPECT_EQ(Shared.NewFamily, std::string(254, 'x'));
+
   std::vector<std::string> many = {"a.ttf", "c.ttf"};
   for (int i = 0; i < 1000; ++i) many.push_back("w");
   ASSERT_EQ(Run(many), 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "font_fixture.h"
+#include "renamed_font.h"
 #include "truetype/truetype.h"
 
 namespace {
@@ -216,6 +217,64 @@ TEST(FamilyRule, RecordByRecord) {
   }
 }
 
+// The roads of issue-sized cases through one record: a family ending in a
+// capital, of one letter, with letters beyond ASCII, a PostScript form of a
+// style word, a style glued on at the end.
+TEST(FamilyRule, AFamilyIsAWordInEveryScriptWithCapitals) {
+  const std::vector<RuleCase> cases = {
+      {"a capital before a small letter ends a family ending in a capital", WithId(kMs, 1),
+       Utf16Be("Zq MTBlack"), u"Zq MT", u"Eco", FamilyFate::Renamed, Utf16Be("EcoBlack")},
+      {"a glued name too", WithId(kMs, 6), Utf16Be("ZqMTBold"), u"Zq MT", u"Eco",
+       FamilyFate::Renamed, Utf16Be("EcoBold")},
+      {"a capital before a capital does not", WithId(kMs, 3), Utf16Be("0.113;ALIF;A-Regular"), u"A",
+       u"Zq Test", FamilyFate::Renamed, Utf16Be("0.113;ALIF;ZqTest-Regular"), {u"Regular"}},
+      {"nor in an all-capital word", WithId(kMs, 6), Utf16Be("OCRAB"), u"OCRA", u"Eco",
+       FamilyFate::Clear, ""},
+      {"a Greek capital after a vendor's small letter", WithId(kMs, 3),
+       Utf16Be(u"SIL InternationalΣigma Fam Bold"), u"Σigma Fam", u"Zq Test",
+       FamilyFate::Renamed, Utf16Be("SIL InternationalZq Test Bold")},
+      {"a Cyrillic one", WithId(kMs, 3), Utf16Be(u"VendorБука"),
+       u"Бука", u"Zq", FamilyFate::Renamed, Utf16Be("VendorZq")},
+      {"a Latin Extended-A one", WithId(kMs, 3), Utf16Be(u"VendorŁódź"),
+       u"Łódź", u"Zq", FamilyFate::Renamed, Utf16Be("VendorZq")},
+      {"a Cyrillic small letter after the family goes on with its word", WithId(kMs, 4),
+       Utf16Be(u"Букай"), u"Бука", u"Zq",
+       FamilyFate::Clear, ""},
+      {"a Cyrillic capital after it starts the next glued word", WithId(kMs, 6),
+       Utf16Be(u"БукаЖир"), u"Бука", u"Zq",
+       FamilyFate::Renamed, Utf16Be(u"ZqЖир")},
+      // "Σ Light" without what a PostScript name can't hold is "Light": no family.
+      {"a PostScript form of a style word only is none", WithId(kMs, 3),
+       Utf16Be("DejaVu : Σ ExtraLight : 10-3-2023"), u"Σ", u"Zq Test", FamilyFate::Renamed,
+       Utf16Be("DejaVu : Zq Test ExtraLight : 10-3-2023"), {u"ExtraLight"}, {u"Σ Light"}},
+      {"and matches nowhere", WithId(kMs, 6), Utf16Be("DejaVuSans-ExtraLight"), u"Σ",
+       u"Zq Test", FamilyFate::Clear, "", {u"ExtraLight"}, {u"Σ Light"}},
+      {"a style glued to the family stays", WithId(kMs, 6), Utf16Be("RobotoBold"), u"Roboto",
+       u"Zq MT", FamilyFate::Renamed, Utf16Be("ZqMTBold"), {u"Bold"}, {u"RobotoBold"}},
+      {"also under the cut", WithId(kMs, 6), Utf16Be("RobotoBlackItalic"), u"Roboto",
+       std::u16string(70, u'L'), FamilyFate::Renamed, Utf16Be(std::string(52, 'L') + "BlackItalic"),
+       {u"Italic", u"Black Italic"}, {u"RobotoBlackItalic"}},
+      {"a full name without spaces takes glued forms", WithId(kMac, 4),
+       "DejaVuMathTeXGyre-Regular", u"DejaVu Math TeX Gyre", u"Eco Fam", FamilyFate::Renamed,
+       "EcoFam-Regular", {u"Regular"}},
+      {"a shown name is cut at 255 characters without a blank at the end", WithId(kMac, 1),
+       "DejaVu Serif Condensed", u"DejaVu Serif", std::u16string(254, u'L') + u" Bcd",
+       FamilyFate::Renamed, std::string(254, 'L')},
+      {"a katakana family glued to a kanji word", WithId(kMs, 4),
+       Utf16Be(u"カタカナ明朝"), u"カタカナ", u"Zq",
+       FamilyFate::Renamed, Utf16Be(u"Zq明朝")},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FamilyRenaming got =
+        RenameFamilyIn(c.key, c.bytes, {{c.oldFamily}, c.styles, c.longer}, c.newFamily);
+    EXPECT_EQ(got.fate, c.fate);
+    if (c.fate == FamilyFate::Renamed) {
+      EXPECT_EQ(got.bytes, c.want);
+    }
+  }
+}
+
 TEST(FamilyRule, AFamilyNeedsALetterOrADigit) {
   struct Case {
     const char* name;
@@ -244,6 +303,38 @@ TEST(FamilyRule, AFamilyNeedsALetterOrADigit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(NamesAFamily(c.family), c.names);
+  }
+}
+
+// Thai, Han and kana write no spaces: a family in them matches inside a
+// longer word, up to each end of each of their ranges and not past it.
+TEST(FamilyRule, EveryEndOfTheScriptsWithoutSpaces) {
+  struct Range {
+    char32_t first, last;
+  };
+  const std::vector<Range> ranges = {
+      {0x0E00, 0x0E7F}, {0x2E80, 0x2FDF}, {0x3005, 0x3007}, {0x3021, 0x3029},
+      {0x3040, 0x30FF}, {0x31F0, 0x31FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+      {0xF900, 0xFAFF}, {0xFF66, 0xFF9F}, {0x20000, 0x3FFFF}};
+  const auto utf16 = [](char32_t c) {
+    if (c < 0x10000) return std::u16string(1, static_cast<char16_t>(c));
+    const char32_t v = c - 0x10000;
+    return std::u16string{static_cast<char16_t>(0xD800 + (v >> 10)),
+                          static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
+  };
+  for (const Range& r : ranges) {
+    const char32_t before = r.first - 1, after = r.last + 1;
+    for (const auto& [c, inside] : {std::pair{r.first, true}, std::pair{r.last, true},
+                                    std::pair{before, false}, std::pair{after, false}}) {
+      SCOPED_TRACE(testing::Message() << std::hex << "U+" << uint32_t(c));
+      const std::u16string family = utf16(c);
+      const FamilyRenaming got =
+          RenameFamilyIn(WithId(kMs, 4), Utf16Be(u"x" + family + u"y"), {{family}, {}}, u"Zq");
+      EXPECT_EQ(got.fate, inside ? FamilyFate::Renamed : FamilyFate::Clear);
+      if (inside) {
+        EXPECT_EQ(got.bytes, Utf16Be("xZqy"));
+      }
+    }
   }
 }
 
@@ -727,3 +818,210 @@ TEST_F(WholeFamily, SameFamilyAgainChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// One road a font takes: runs of glyphtag in a row, each renaming the
+// output of the one before; the Microsoft US English and Macintosh texts
+// after the last, and its line.
+struct Road {
+  const char* name;
+  std::vector<NameRecord> names;
+  std::vector<std::vector<std::string>> runs;  // the words after in.ttf out.ttf
+  std::map<std::pair<uint16_t, uint16_t>, std::string> want;  // (platform, name ID): text
+  std::string line;  // the last run's, its rows joined
+};
+
+}  // namespace
+
+// The roads users take: a font renamed before, a style glued to its family,
+// several family records, a second run. Every road ends with /a run once
+// more, which must write the same bytes, and say the same or nothing.
+TEST_F(WholeFamily, EveryRoadAFontTakes) {
+  const NameRecord ms2 = MsName(2, "Regular");
+  const std::vector<Road> roads = {
+      {"a plain rename, then /a: the other platform's family renames the PostScript name",
+       {MsName(1, "Lohit Tamil"), ms2, MsName(4, "Lohit Tamil"), MsName(6, "Lohit-Tamil"),
+        MacName(1, "Lohit Tamil"), MacName(4, "Lohit Tamil"), MacName(6, "Lohit-Tamil")},
+       {{"Eco", "Fam", "/r"}, {"Eco", "Fam", "/a", "/r"}},
+       {{{3, 6}, "Eco-Fam"}, {{1, 1}, "Eco Fam"}, {{1, 6}, "Eco-Fam"}},
+       ""},
+      {"a plain rename took the family from every family record: the names left are counted",
+       {MsName(1, "Inter"), ms2, MsName(4, "Inter"), MsName(6, "Inter"), MsName(18, "Inter")},
+       {{"Zq", "Vexil", "/r"}, {"Zq", "Vexil", "/a", "/r"}},
+       {{{3, 6}, "Inter"}, {{3, 18}, "Inter"}},
+       "2 name records still hold the old family: 1 in an unchanged PostScript name, 1 in an "
+       "unchanged full name."},
+      {"a style glued to the family stays",
+       {MsName(1, "RobotoBold"), MsName(2, "Bold"), MsName(4, "Roboto Bold"),
+        MsName(6, "RobotoBold"), MacName(1, "RobotoBold")},
+       {{"Zq", "MT", "/a", "/r"}},
+       {{{3, 1}, "Zq MTBold"}, {{3, 4}, "Zq MT Bold"}, {{3, 6}, "ZqMTBold"}, {{1, 1}, "Zq MTBold"}},
+       ""},
+      {"a width glued to a family of capitals",
+       {MsName(1, "OCRACondensed"), MsName(2, "Condensed"), MsName(4, "OCRA Condensed"),
+        MsName(6, "OCRACondensed")},
+       {{"Zq", "MT", "/a", "/r"}},
+       {{{3, 1}, "Zq MTCondensed"}, {{3, 4}, "Zq MT Condensed"}, {{3, 6}, "ZqMTCondensed"}},
+       ""},
+      {"a family name that is the typographic family and a weight",
+       {MsName(1, "RobotoBlack"), ms2, MsName(4, "Roboto Black"), MsName(6, "RobotoBlack"),
+        MsName(16, "Roboto"), MsName(17, "Black")},
+       {{"Zq", "MT", "/a", "/r"}},
+       {{{3, 1}, "Zq MTBlack"}, {{3, 4}, "Zq MT Black"}, {{3, 6}, "ZqMTBlack"}, {{3, 16}, "Zq MT"}},
+       ""},
+      {"a full name glued to its style",
+       {MsName(1, "Caslon"), MsName(2, "Roman"), MsName(4, "CaslonRoman"),
+        MsName(6, "CaslonRoman")},
+       {{"Zq", "MT", "/a", "/r"}},
+       {{{3, 1}, "Zq MT"}, {{3, 4}, "Zq MTRoman"}, {{3, 6}, "ZqMTRoman"}},
+       ""},
+      {"an old family with a blank after it",
+       {MsName(1, "Mitra "), ms2, MsName(4, "Mitra Mono"), MsName(6, "MitraMono")},
+       {{"Zq", "Vexil", "/a", "/r"}},
+       {{{3, 1}, "Zq Vexil"}, {{3, 4}, "Zq Vexil Mono"}, {{3, 6}, "ZqVexilMono"}},
+       ""},
+      {"a family without PostScript letters, and back",
+       {MsName(1, "Dawn Sans Light"), MsName(2, "ExtraLight"), MsName(4, "Dawn Sans ExtraLight"),
+        MsName(3, "Dawn : Dawn Sans ExtraLight : 10-3-2023"), MsName(6, "DawnSans-ExtraLight"),
+        MsName(16, "Dawn Sans"), MsName(17, "ExtraLight")},
+       {{"\xCE\xA3", "/a", "/r"}, {"Zq", "Test", "/a", "/r"}},
+       {{{3, 3}, "Dawn : Zq Test ExtraLight : 10-3-2023"}, {{3, 6}, "DawnSans-ExtraLight"},
+        {{3, 1}, "Zq Test Light"}},
+       "1 name record still holds the old family: 1 in an unchanged PostScript name."},
+      {"a family of a Greek capital and back",
+       {MsName(1, "Andika"), ms2, MsName(4, "Andika"), MsName(3, "SIL InternationalAndika:2015"),
+        MsName(6, "Andika-Regular")},
+       {{"\xCE\xA3igma", "Fam", "/a", "/r"}, {"Zq", "Test", "/a", "/r"}},
+       {{{3, 3}, "SIL InternationalZq Test:2015"}, {{3, 6}, "ZqTest-Regular"}},
+       ""},
+      {"a one-letter family, then another",
+       {MsName(1, "Amiri"), ms2, MsName(4, "Amiri Regular"), MsName(3, "0.113;ALIF;Amiri-Regular"),
+        MsName(6, "Amiri-Regular")},
+       {{"A", "/a", "/r"}, {"Zq", "Test", "/a", "/r"}},
+       {{{3, 3}, "0.113;ALIF;ZqTest-Regular"}, {{3, 6}, "ZqTest-Regular"}},
+       ""},
+      {"a full name that writes the family another way is counted",
+       {MsName(1, "Px AMI BIOS"), ms2, MsName(4, "Px AMI BIOS"), MsName(18, "Px437 AMI BIOS")},
+       {{"Zq", "/a", "/r"}},
+       {{{3, 18}, "Px437 AMI BIOS"}},
+       "1 name record still holds the old family: 1 in an unchanged full name."},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    Write("in.ttf", FontWithNames(road.names));
+    for (const std::vector<std::string>& words : road.runs) {
+      std::vector<std::string> args = {"in.ttf", "out.ttf"};
+      args.insert(args.end(), words.begin(), words.end());
+      ASSERT_EQ(Run(args), 0) << testing::PrintToString(Messages());
+      Write("in.ttf", Read("out.ttf"));
+    }
+    std::string said;
+    for (const std::string& row : Messages()) said += row;
+    EXPECT_EQ(said, road.line);
+    const std::string once = Read("out.ttf");
+    std::map<std::pair<uint16_t, uint16_t>, std::string> got;
+    for (const NameRecord& r : fontgen::ReadNameTable(fontgen::TableData(once, "name"))) {
+      if (r.platform == 1 || r.language == 0x0409) got[{r.platform, r.nameId}] = Text(r);
+    }
+    for (const auto& [key, text] : road.want) {
+      EXPECT_EQ(got[key], text) << "platform " << key.first << ", name ID " << key.second;
+    }
+    // The last run once more changes nothing.
+    std::vector<std::string> args = {"in.ttf", "out.ttf"};
+    args.insert(args.end(), road.runs.back().begin(), road.runs.back().end());
+    ASSERT_EQ(Run(args), 0);
+    EXPECT_TRUE(Read("out.ttf") == once);
+    std::string again;
+    for (const std::string& row : Messages()) again += row;
+    EXPECT_TRUE(again.empty() || again == said) << again;
+  }
+}
+
+// A family in a Symbol and in a Unicode record: the line without /a names
+// the one the run leaves, and /a renames both.
+TEST_F(WholeFamily, EveryUsEnglishFamilyRecordIsRenamed) {
+  const std::string font = FontWithNames({{3, 0, 0x0409, 1, Utf16Be("Old Sym")},
+                                          {3, 0, 0x0409, 4, Utf16Be("Old Sym Bold")},
+                                          MsName(1, "Old Uni"), MsName(2, "Bold"),
+                                          MsName(4, "Old Uni Bold")});
+  Rename(font, {"New", "Fam", "/r"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "Desktops still list \"Old Sym\" (name ID 1); /a renames it."});
+  const std::vector<NameRecord> after = Rename(font, {"New", "Fam", "/a", "/r"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  for (const NameRecord& r : after) {
+    if (r.nameId == 1 || r.nameId == 4) {
+      EXPECT_EQ(Text(r), r.nameId == 1 ? "New Fam" : "New Fam Bold") << r.encoding;
+    }
+  }
+}
+
+// A variable font names its instances by a prefix: the variations prefix
+// (ID 25), else its family, which must then be letters and digits.
+TEST_F(WholeFamily, AVariableFontKeepsItsInstancesApart) {
+  const auto variable = [](std::vector<NameRecord> extra) {
+    fontgen::FontRecipe r;
+    r.family = "Inter";
+    r.standardNames = true;
+    r.extraNames = std::move(extra);
+    r.extraTables = {{"fvar", std::string(16, '\0')}};
+    return fontgen::BuildFont(r);
+  };
+  const std::string font = variable({});
+  const std::string line = "The named instances will share one PostScript name; /a keeps them apart.";
+  struct Case {
+    const char* name;
+    std::string font;
+    std::vector<std::string> words;
+    std::vector<std::string> messages;
+    std::string prefix;  // the Microsoft US English ID 25 after the run; empty: none
+  };
+  const std::vector<Case> cases = {
+      {"a plain rename to a family with a space", font, {"Zq", "Vexil", "/r"},
+       {"Desktops still list \"Inter\" (Macintosh name ID 1); /a renames it.", line}, ""},
+      {"one of letters and digits only", font, {"ZqVexil2", "/r"},
+       {"Desktops still list \"Inter\" (Macintosh name ID 1); /a renames it."}, ""},
+      {"a typographic family stays the prefix", variable({MsName(16, "Inter")}),
+       {"Zq", "Vexil", "/r"},
+       {"Desktops still list \"Inter\" (name ID 16); /a renames it."}, ""},
+      {"/a adds the prefix", font, {"Zq", "V\xC3\xA9xil", "/a", "/r"}, {}, "ZqVxil"},
+      // The added record's string in its place among the others'.
+      {"before the records that sort after it", variable({{3, 1, 0x040C, 1, Utf16Be("Inter")}}),
+       {"Zq", "Vexil", "/a", "/r"}, {}, "ZqVexil"},
+      {"not where the family is one already", font, {"ZqVexil", "/a", "/r"}, {}, ""},
+      {"nor where the font has a prefix", variable({MsName(25, "Inter")}), {"Zq", "Vexil", "/a", "/r"},
+       {}, "ZqVexil"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(c.font, "name"));
+    Write("in.ttf", c.font);
+    std::vector<std::string> args = {"in.ttf", "out.ttf"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    ASSERT_EQ(Run(args), 0);
+    EXPECT_EQ(Messages(), c.messages);
+    const std::string out = Read("out.ttf");
+    const std::vector<NameRecord> after = fontgen::ReadNameTable(fontgen::TableData(out, "name"));
+    std::string prefix;
+    for (const NameRecord& r : after) {
+      if (r.platform == 3 && r.language == 0x0409 && r.nameId == 25) prefix = Text(r);
+    }
+    EXPECT_EQ(prefix, c.prefix);
+    const bool added = !c.prefix.empty() && before.size() < after.size();
+    EXPECT_EQ(after.size(), before.size() + (added ? 1 : 0));
+    // In the records' order, and every table read back whole.
+    for (size_t i = 1; i < after.size(); ++i) {
+      EXPECT_LE(std::tie(after[i - 1].platform, after[i - 1].encoding, after[i - 1].language,
+                         after[i - 1].nameId),
+                std::tie(after[i].platform, after[i].encoding, after[i].language, after[i].nameId));
+    }
+    EXPECT_EQ(TablesProblem(c.font, out), "");
+    // A second run writes the same bytes: the added record's string in its place.
+    Write("in.ttf", out);
+    ASSERT_EQ(Run(args), 0);
+    if (!c.prefix.empty()) {
+      EXPECT_TRUE(Read("out.ttf") == out);
+    }
+  }
+}

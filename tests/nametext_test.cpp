@@ -68,6 +68,9 @@ TEST(NameText, DeriveFullName) {
   };
   for (const Case& c : cases) EXPECT_EQ(DeriveFullName(c.family, c.style), c.full);
   EXPECT_EQ(DeriveFullName(std::string(200, 'f'), std::string(100, 's')).size(), 255u);
+  // A cut leaves no blank at the end; a name that ends in one keeps it.
+  EXPECT_EQ(DeriveFullName(std::string(254, 'f'), "Bold"), std::string(254, 'f'));
+  EXPECT_EQ(DeriveFullName(std::string(253, 'f'), "B d"), std::string(253, 'f') + " B");
 }
 
 // The same rule on the names as they go into the font: their own characters,
@@ -98,6 +101,10 @@ TEST(NameText, DeriveEncodedFullName) {
       {"a pair just before the cut stays", Utf16Be(std::string(200, 'f')),
        Utf16Be(std::string(52, 's')) + smile + Utf16Be("s"),
        Utf16Be(std::string(200, 'f') + " " + std::string(52, 's')) + smile},
+      {"no blank at the end of a cut", Utf16Be(std::string(254, 'f')), Utf16Be("Bold"),
+       Utf16Be(std::string(254, 'f'))},
+      {"nor blanks", Utf16Be(std::string(252, 'f')), Utf16Be("B   d"),
+       Utf16Be(std::string(252, 'f') + " B")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

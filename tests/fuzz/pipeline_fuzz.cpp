@@ -96,13 +96,25 @@ void CheckLayout(const std::string& in, const std::string& out) {
 
 void CheckRebuiltFont(const std::string& in) {
   const int32_t size = Font.NewFontSize;
-  if (size != Font.NewStorageStart + Font.NewStorageLength + Font.Padding + Font.TailLength) {
+  const int32_t added = Font.AddsRecord ? 12 : 0;
+  if (size != Font.NewStorageStart + added + Font.NewStorageLength + Font.Padding + Font.TailLength) {
     Broken("the size is not the sum of its parts");
   }
   std::string out(static_cast<size_t>(size), '\0');
   if (!ReadImageBytes(0, size, reinterpret_cast<uint8_t*>(out.data()))) Broken("size past the image");
-  CheckNewStrings(ImageAt(Font.NameOffset), static_cast<size_t>(Font.NewNameLength));
   CheckLayout(in, out);
+  // A variable font given a variations prefix has one record more than the
+  // checks below expect: its count and its tables are checked here, its
+  // records by the real-font check, which reads such fonts back whole.
+  if (Font.AddsRecord) {
+    if (Be16(out, static_cast<size_t>(Font.NameOffset) + 2) != Font.NameCount + 1) {
+      Broken("the added record is not counted");
+    }
+    const std::string problem = TablesProblem(in, out);
+    if (!problem.empty()) Broken(problem.c_str());
+    return;
+  }
+  CheckNewStrings(ImageAt(Font.NameOffset), static_cast<size_t>(Font.NewNameLength));
   const NewRecordStrings fresh(Font.NewStrings.begin(), Font.NewStrings.end());
   const std::string problem = RenamedFontProblem(in, out, fresh);
   if (!problem.empty()) Broken(problem.c_str());

@@ -96,8 +96,7 @@ std::string NamingTableProblem(const std::string& in, const std::string& out, in
 
 }  // namespace
 
-std::string RenamedFontProblem(const std::string& in, const std::string& out,
-                               const NewRecordStrings& fresh) {
+std::string TablesProblem(const std::string& in, const std::string& out) {
   if (out.empty()) return "no output";
   if (fontgen::CheckSum(out) != kChecksumMagic) return "the whole-font checksum is wrong";
   const int count = Be16(in, 4);
@@ -115,7 +114,14 @@ std::string RenamedFontProblem(const std::string& in, const std::string& out,
     const std::string before = TableAt(in, i, whole);
     if (!whole || before != after) return tag + " changed";
   }
-  return NamingTableProblem(in, out, entry, fresh);
+  return "";
+}
+
+std::string RenamedFontProblem(const std::string& in, const std::string& out,
+                               const NewRecordStrings& fresh) {
+  const std::string tables = TablesProblem(in, out);
+  if (!tables.empty()) return tables;
+  return NamingTableProblem(in, out, NameEntry(in), fresh);
 }
 
 NewRecordStrings MicrosoftNames(const std::string& in, const std::string& family,

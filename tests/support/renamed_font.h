@@ -15,6 +15,9 @@ using NewRecordStrings = std::map<int, std::string>;
 // Otherwise the first problem found. Safe on any bytes.
 std::string RenamedFontProblem(const std::string& in, const std::string& out,
                                const NewRecordStrings& fresh);
+// The same for the tables but the naming table alone: for a rename that
+// changes the naming table's records too (a record added).
+std::string TablesProblem(const std::string& in, const std::string& out);
 
 // The records a rename to these names replaces: the last Microsoft US English
 // records of name IDs 1, 2 and 4 of `in`, with the names in UTF-16BE.
