@@ -308,6 +308,41 @@ bool BytesHold(const std::string& bytes, const std::u16string& part) {
   return bytes.find(ascii) != std::string::npos;
 }
 
+// A PostScript name of more than 63 characters cut in the new family's
+// part alone, so that what the font wrote around it (a width, "08", the
+// style) stays and the fonts of one family keep names of their own; where
+// the rest alone fills the 63, in the family part before the style.
+std::u16string CutPostScriptName(const std::u16string& renamed, uint16_t nameId,
+                                 const std::u16string& newFamily, size_t lastEnd,
+                                 const std::vector<std::u16string>& styles) {
+  const std::u16string words = PostScriptWords(newFamily);
+  size_t at = std::u16string::npos;
+  size_t length = 0;
+  for (const char16_t separator : {u'\0', u'_', u'-'}) {
+    const std::u16string form = Separated(words, separator);
+    const size_t found = form.empty() ? std::u16string::npos : renamed.rfind(form);
+    if (found != std::u16string::npos && (at == std::u16string::npos || found > at)) {
+      at = found;
+      length = form.size();
+    }
+  }
+  // The new family's form is ASCII: a cut inside it splits no pair.
+  if (at != std::u16string::npos && renamed.size() - length < kPostScriptNameMax) {
+    const size_t keep = kPostScriptNameMax - (renamed.size() - length);
+    return renamed.substr(0, at + keep) + renamed.substr(at + length);
+  }
+  // The family part is cut: a Regular and a Bold keep names of their own,
+  // a style glued on without a hyphen ("FooBold", "RobotoBlackItalic") too.
+  size_t style = std::min(StylePartAt(renamed, nameId, styles), GluedStyleAt(renamed, styles));
+  if (style == renamed.size()) style = std::min(renamed.rfind(u'-'), renamed.size());
+  if (style == renamed.size()) style = lastEnd;
+  const std::u16string suffix = renamed.substr(style);
+  const bool keepsSuffix = suffix.size() < kPostScriptNameMax;
+  size_t cut = keepsSuffix ? kPostScriptNameMax - suffix.size() : kPostScriptNameMax;
+  if (IsSurrogate(renamed[cut - 1]) && renamed[cut - 1] < 0xDC00) --cut;  // keep pairs whole
+  return renamed.substr(0, cut) + (keepsSuffix ? suffix : u"");
+}
+
 }  // namespace
 
 bool GluedName(uint16_t nameId, const std::u16string& text) {
@@ -377,7 +412,12 @@ bool HoldsNewPostScriptForm(const NameKey& key, const std::string& bytes,
   const bool decoded = DecodeText(FormOf(key), bytes, text);
   for (const char16_t separator : {u'\0', u'_', u'-'}) {
     const std::u16string form = Separated(words, separator);
-    if (decoded ? HoldsWord(text, form) : BytesHold(bytes, form)) return true;
+    if (form.empty()) continue;
+    // The new family as a run wrote it need not stand as a word: glued
+    // after a vendor's name ("WineigmaFam" of a family that starts with a
+    // Greek capital) or before a capital ("ZqMTR").
+    const bool glued = form.size() > 1 && text.find(form) != std::u16string::npos;
+    if (decoded ? HoldsWord(text, form) || glued : BytesHold(bytes, form)) return true;
   }
   return false;
 }
@@ -456,17 +496,7 @@ FamilyRenaming RenameFamilyIn(const NameKey& key, const std::string& bytes,
       ReplaceWords(text, pairs, StylePartAt(text, id, context.styles), id, lastEnd);
   if (renamed == text && news) return {FamilyFate::KeptInStyle, {}};
   if (PostScriptName(id) && renamed.size() > kPostScriptNameMax) {
-    // The family part is cut: a Regular and a Bold keep names of their own,
-    // a style glued on without a hyphen ("FooBold", "RobotoBlackItalic") too.
-    size_t style = std::min(StylePartAt(renamed, id, context.styles),
-                            GluedStyleAt(renamed, context.styles));
-    if (style == renamed.size()) style = std::min(renamed.rfind(u'-'), renamed.size());
-    if (style == renamed.size()) style = lastEnd;
-    const std::u16string suffix = renamed.substr(style);
-    size_t cut = suffix.size() < kPostScriptNameMax ? kPostScriptNameMax - suffix.size()
-                                                    : kPostScriptNameMax;
-    if (IsSurrogate(renamed[cut - 1]) && renamed[cut - 1] < 0xDC00) --cut;  // keep pairs whole
-    renamed = renamed.substr(0, cut) + (suffix.size() < kPostScriptNameMax ? suffix : u"");
+    renamed = CutPostScriptName(renamed, id, newFamily, lastEnd, context.styles);
   }
   if (ShownName(id)) renamed = WithinShownLimit(renamed);
   FamilyRenaming result = {FamilyFate::Renamed, {}};

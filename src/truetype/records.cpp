@@ -118,8 +118,9 @@ struct GroupNames {
 
 // An old family, and where a style ends it ("RobotoBold" in the style
 // "Bold"), the family before it too: the whole is a longer family then.
-void AddFamily(FamilyGroup& g, const std::u16string& family) {
-  const std::u16string core = FamilyBeforeStyle(family, g.styles);
+void AddFamily(FamilyGroup& g, const std::u16string& family,
+               const std::vector<std::u16string>& styles) {
+  const std::u16string core = FamilyBeforeStyle(family, styles);
   if (core.empty()) {
     AddOnce(g.families, family);
     return;
@@ -153,16 +154,22 @@ void ChooseFamilies() {
     if (id == kNameIdStyle || id == kNameIdTypoSubfamily) AddOnce(n.style, text);
   }
   names.resize(Font.Groups.size());
+  // A style of any platform or language may end a family: the Macintosh
+  // "Lato Light" beside the Microsoft typographic style "Light".
+  std::vector<std::u16string> styles;
+  for (const GroupNames& n : names) {
+    for (const std::u16string& style : n.style) AddOnce(styles, style);
+  }
   for (size_t k = 0; k < Font.Groups.size(); ++k) {
     FamilyGroup& g = Font.Groups[k];
     const GroupNames& n = names[k];
     g.styles = n.style;
-    for (const std::u16string& t : n.typographic) AddFamily(g, t);
+    for (const std::u16string& t : n.typographic) AddFamily(g, t, styles);
     for (const std::u16string& f : n.family) {
       const bool longer = std::any_of(n.typographic.begin(), n.typographic.end(),
                                       [&](const std::u16string& t) { return HoldsWord(f, t); });
       if (!longer) {
-        AddFamily(g, f);
+        AddFamily(g, f, styles);
       } else if (std::find(n.typographic.begin(), n.typographic.end(), f) == n.typographic.end()) {
         AddOnce(g.longerFamilies, f);
       }
