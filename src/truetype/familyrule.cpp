@@ -175,6 +175,17 @@ size_t StylePartAt(const std::u16string& text, uint16_t nameId,
   return at;
 }
 
+// Where a style word glued to a style starts with its modifier: the "Semi"
+// of "SemiBold" in the style "Bold" is no part of the family.
+size_t WithModifier(const std::u16string& text, size_t at) {
+  for (const std::u16string_view modifier : {u"Semi", u"Demi", u"Extra", u"Ultra"}) {
+    if (at >= modifier.size() && text.compare(at - modifier.size(), modifier.size(), modifier) == 0) {
+      return at - modifier.size();
+    }
+  }
+  return at;
+}
+
 // Where a style glued on at the end of a PostScript name starts
 // ("RobotoBlackItalic" in the style "Black Italic"); text.size() when none is.
 size_t GluedStyleAt(const std::u16string& text, const std::vector<std::u16string>& styles) {
@@ -183,7 +194,7 @@ size_t GluedStyleAt(const std::u16string& text, const std::vector<std::u16string
     const std::u16string glued = WithoutSpaces(style);
     if (glued.empty() || glued.size() >= text.size() || !IsUpper(glued.front())) continue;
     const size_t start = text.size() - glued.size();
-    if (text.compare(start, glued.size(), glued) == 0) at = std::min(at, start);
+    if (text.compare(start, glued.size(), glued) == 0) at = std::min(at, WithModifier(text, start));
   }
   return at;
 }
@@ -439,11 +450,13 @@ std::u16string FamilyBeforeStyle(const std::u16string& family,
           family.compare(family.size() - suffix.size(), suffix.size(), suffix) != 0) {
         continue;
       }
-      std::u16string before = family.substr(0, family.size() - suffix.size());
+      std::u16string before =
+          family.substr(0, WithModifier(family, family.size() - suffix.size()));
+      if (before.empty()) continue;
       // A word's edge: a blank or a hyphen, or a capital glued to the family.
       const char16_t last = before.back();
       const bool edge = IsBlankUnit(last) || last == u'-' || last == u'_' ||
-                        (IsWordUnit(last) && IsUpper(suffix.front()));
+                        (IsWordUnit(last) && IsUpper(family[before.size()]));
       while (!before.empty() && (IsBlankUnit(before.back()) || before.back() == u'-' ||
                                  before.back() == u'_')) {
         before.pop_back();
