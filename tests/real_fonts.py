@@ -13,16 +13,10 @@ import tempfile
 from fontTools.ttLib import TTFont
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
-from testkit import expected_listing, word_sum
+from testkit import expected_listing, font_files, word_sum
 
-GLYPHTAG, FT_NAMES = sys.argv[1], sys.argv[2]
-# Every font of these is read back whole (fontTools decompiles every table,
-# the OpenType Sanitizer checks it); those of the desktop packages too, but
-# for those two, which would take CI's time.
-PACKAGES = ["fonts-dejavu-core", "fonts-dejavu-extra", "fonts-liberation2", "fonts-noto-core"]
-DESKTOP_PACKAGES = [line.strip() for line in open(
-    os.path.join(os.path.dirname(os.path.abspath(__file__)), "desktop_fonts.txt"))
-    if line.strip() and not line.startswith("#")]
+# Absolute: each run works in a directory of its own.
+GLYPHTAG, FT_NAMES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 LIMIT = 650000 - 765
 NEW_FAMILY = "Glyphtag Renamed"
 SELECTED = (1, 2, 4)
@@ -114,12 +108,41 @@ def word_unit(c):
     return may_be_letter_or_digit(c) or 0xD800 <= ord(c) <= 0xDFFF
 
 
-def lower(c):
-    return "a" <= c <= "z" or (0xDF <= ord(c) <= 0xFF and c != "\u00f7")
+# Capitals and small letters of Latin (to Latin Extended-A and Latin Extended
+# Additional), Greek, Cyrillic and Armenian, as the program has them:
+# (first, last, kind), a pair kind giving a capital at an even or odd code
+# and its small letter after it.
+CASE_RANGES = (
+    (0x41, 0x5A, "capital"), (0x61, 0x7A, "small"), (0xC0, 0xD6, "capital"),
+    (0xD8, 0xDE, "capital"), (0xDF, 0xF6, "small"), (0xF8, 0xFF, "small"),
+    (0x100, 0x137, "even"), (0x138, 0x138, "small"), (0x139, 0x148, "odd"),
+    (0x149, 0x149, "small"), (0x14A, 0x177, "even"), (0x178, 0x178, "capital"),
+    (0x179, 0x17E, "odd"), (0x17F, 0x17F, "small"), (0x386, 0x386, "capital"),
+    (0x388, 0x38A, "capital"), (0x38C, 0x38C, "capital"), (0x38E, 0x38F, "capital"),
+    (0x390, 0x390, "small"), (0x391, 0x3A1, "capital"), (0x3A3, 0x3AB, "capital"),
+    (0x3AC, 0x3CE, "small"), (0x400, 0x42F, "capital"), (0x430, 0x45F, "small"),
+    (0x460, 0x481, "even"), (0x48A, 0x4BF, "even"), (0x4C0, 0x4C0, "capital"),
+    (0x4C1, 0x4CE, "odd"), (0x4CF, 0x4CF, "small"), (0x4D0, 0x52F, "even"),
+    (0x531, 0x556, "capital"), (0x561, 0x587, "small"), (0x1E00, 0x1EFF, "even"))
+
+
+def letter_case(c):
+    """1 for a capital, -1 for a small letter, 0 for anything else."""
+    u = ord(c)
+    for first, last, kind in CASE_RANGES:
+        if first <= u <= last:
+            if kind in ("even", "odd"):
+                return 1 if (u % 2 == 0) == (kind == "even") else -1
+            return 1 if kind == "capital" else -1
+    return 0
 
 
 def upper(c):
-    return "A" <= c <= "Z" or (0xC0 <= ord(c) <= 0xDE and c != "\u00d7")
+    return letter_case(c) > 0
+
+
+def lower(c):
+    return letter_case(c) < 0
 
 
 UNSPACED = ((0x0E00, 0x0E7F), (0x2E80, 0x2FDF), (0x3005, 0x3007), (0x3021, 0x3029),
@@ -132,23 +155,77 @@ def unspaced(c):
     return any(low <= ord(c) <= high for low, high in UNSPACED)
 
 
-def word_at(text, pos, part, joined=False):
+def word_at(text, pos, part):
     """part stands at pos as a whole word or field: no letter or digit before
     it (or a lower-case letter run into its capital), none after it (or a
-    capital: in a glued name always, in a spaced one after a part that does
-    not end in one); the edges of Thai, Han and kana are always edges."""
+    capital that starts a word: after a part ending in a capital, only one
+    before a small letter); the edges of Thai, Han and kana are always edges."""
     if not part or not text.startswith(part, pos):
         return False
     end = pos + len(part)
     starts = (pos == 0 or not word_unit(text[pos - 1]) or (lower(text[pos - 1]) and upper(part[0]))
               or unspaced(part[0]))
-    ends = (end == len(text) or not word_unit(text[end])
-            or ((joined or not upper(part[-1])) and upper(text[end])) or unspaced(part[-1]))
+    capital_starts = end < len(text) and upper(text[end]) and (
+        not upper(part[-1]) or (end + 1 < len(text) and lower(text[end + 1])))
+    ends = end == len(text) or not word_unit(text[end]) or capital_starts or unspaced(part[-1])
     return starts and ends
 
 
-def holds_word(text, part, joined=False):
-    return any(word_at(text, i, part, joined) for i in range(len(text)))
+def holds_word(text, part):
+    return any(word_at(text, i, part) for i in range(len(text)))
+
+
+BLANKS = " \t\u00a0\u3000"
+
+
+def without_blanks_around(text):
+    return text.strip(BLANKS)
+
+
+def units(text):
+    """The text's length in UTF-16 code units."""
+    return sum(2 if ord(c) > 0xFFFF else 1 for c in text)
+
+
+def first_units(text, n, whole_pairs=False):
+    """The text's first n UTF-16 code units; a pair cut in two leaves its high
+    half, unless whole_pairs, which drops it."""
+    out, count = [], 0
+    for c in text:
+        width = 2 if ord(c) > 0xFFFF else 1
+        if count + width > n:
+            if width == 2 and count < n and not whole_pairs:
+                out.append(chr(0xD800 + ((ord(c) - 0x10000) >> 10)))
+            break
+        out.append(c)
+        count += width
+    return "".join(out)
+
+
+def within_shown_limit(text):
+    """A shown name without blanks around it, cut at 255 code units (a pair
+    whole or dropped), and no blank at its end after the cut."""
+    out = without_blanks_around(text)
+    if units(out) <= 255:
+        return out
+    return without_blanks_around(first_units(out, 255, whole_pairs=True))
+
+
+def within_name_limit(text):
+    """The selected names' limit: 255 code units, a pair whole or dropped,
+    and after a cut no space at the end."""
+    if units(text) <= 255:
+        return text
+    return first_units(text, 255, whole_pairs=True).rstrip(" ")
+
+
+def add_once(items, text):
+    if text and text not in items:
+        items.append(text)
+
+
+def without_spaces(text):
+    return text.replace(" ", "")
 
 
 def group_text(record):
@@ -162,49 +239,105 @@ def group_text(record):
     return None
 
 
+def with_modifier(text, at):
+    """Where the style at `at` starts with a weight's modifier glued before
+    it ("Semi" of "SemiBold" in the style "Bold")."""
+    for modifier in ("Semi", "Demi", "Extra", "Ultra"):
+        if at >= len(modifier) and text[at - len(modifier):at] == modifier:
+            return at - len(modifier)
+    return at
+
+
+def family_before_style(family, styles):
+    """The family before a style that ends it (as written or without its
+    spaces) at a word's edge, when that part names a family; else ""."""
+    core, longest = "", 0
+    for style in styles:
+        for suffix in (style, without_spaces(style)):
+            if not suffix or len(suffix) >= len(family) or len(suffix) <= longest \
+                    or not family.endswith(suffix):
+                continue
+            before = family[:with_modifier(family, len(family) - len(suffix))]
+            if not before:
+                continue
+            last = before[-1]
+            edge = last in BLANKS or last in "-_" or (word_unit(last) and upper(family[len(before)]))
+            before = before.rstrip(BLANKS + "-_")
+            if not edge or not names_a_family(before):
+                continue
+            core, longest = without_blanks_around(before), len(suffix)
+    return core
+
+
 def family_groups(names):
-    """(platform, language) -> (families, styles): the last ID 16 that names a
-    family, the last ID 1 that does where it does not hold the ID 16; the last
-    IDs 2 and 17. Microsoft US English first."""
-    last = {(3, 0x0409): {}}
+    """(platform, language) -> (families, styles, longer families), in the
+    order the records name them, Microsoft US English first: every ID 16 and
+    every ID 1 that names a family, without the blanks around it (an ID 1
+    that holds an ID 16 is a longer family); a family ending in a style of
+    any group gives the part before it, the whole being a longer family;
+    styles are every ID 2 and 17."""
+    seen = {(3, 0x0409): ([], [], [])}
     for r in names:
         if r.nameID not in (1, 2, 16, 17):
             continue
         text = group_text(r)
         if text is None:
             continue
-        seen = last.setdefault((r.platformID, r.langID), {})
-        if r.nameID in (1, 16):
-            if names_a_family(text[:255]):
-                seen[r.nameID] = text[:255]
-        elif text:
-            seen[r.nameID] = text
+        typographic, family, style = seen.setdefault((r.platformID, r.langID), ([], [], []))
+        name = without_blanks_around(first_units(text, 255))
+        if r.nameID == 16 and names_a_family(name):
+            add_once(typographic, name)
+        if r.nameID == 1 and names_a_family(name):
+            add_once(family, name)
+        if r.nameID in (2, 17):
+            add_once(style, text)
+    # A style of any platform or language may end a family ("Lato Light" of
+    # the Macintosh records beside the Microsoft ID 17 "Light").
+    every_style = []
+    for _, _, styles in seen.values():
+        for s in styles:
+            add_once(every_style, s)
     groups = {}
-    for key, seen in last.items():
-        families = [seen[16]] if 16 in seen else []
-        longer = []
-        if 1 in seen and (16 not in seen or not holds_word(seen[1], seen[16])):
-            if seen[1] not in families:
-                families.append(seen[1])
-        elif 1 in seen and seen[1] != seen[16]:
-            longer.append(seen[1])  # the typographic family and more: "EB Garamond 08"
-        styles = []
-        for nid in (2, 17):
-            if nid in seen and seen[nid] not in styles:
-                styles.append(seen[nid])
-        groups[key] = (families, styles, longer)
+    for key, (typographic, family, styles) in seen.items():
+        families, longer = [], []
+
+        def add_family(f):
+            core = family_before_style(f, every_style)
+            if core:
+                add_once(families, core)
+                add_once(longer, f)
+            else:
+                add_once(families, f)
+
+        for t in typographic:
+            add_family(t)
+        for f in family:
+            if not any(holds_word(f, t) for t in typographic):
+                add_family(f)
+            elif f not in typographic:
+                add_once(longer, f)  # the typographic family and more: "EB Garamond 08"
+        groups[key] = (families, list(styles), longer)
     return groups
 
 
-def context_of(record, groups):
-    """(old families, styles, longer family names) of the record's platform
-    and language, then of Microsoft US English."""
-    olds, styles, longer = [], [], []
-    for key in ((record.platformID, record.langID), (3, 0x0409)):
-        families, group_styles, group_longer = groups.get(key, ([], [], []))
-        olds += [f for f in families if f not in olds]
-        styles += group_styles
-        longer += [f for f in group_longer if f not in longer]
+def font_context(groups):
+    """(old families, styles, longer families) of every record: those of
+    every group; a family that is another one and more words is a longer one."""
+    families, styles, longer = [], [], []
+    for group_families, group_styles, group_longer in groups.values():
+        for f in group_families:
+            if names_a_family(f):
+                add_once(families, f)
+        for s in group_styles:
+            add_once(styles, s)
+        for f in group_longer:
+            add_once(longer, f)
+    olds = []
+    for f in families:
+        if any(len(g) < len(f) and f.startswith(g) and holds_word(f, g) for g in families):
+            add_once(longer, f)
+        else:
+            add_once(olds, f)
     return olds, styles, longer
 
 
@@ -213,9 +346,19 @@ def style_part_at(text, nid, styles):
         return len(text)
     at = len(text)
     for style in styles:
-        for part in (" " + style, "-" + style, "-" + style.replace(" ", "")):
+        for part in (" " + style, "-" + style, "-" + without_spaces(style)):
             if style and len(part) < len(text) and text.endswith(part):
                 at = min(at, len(text) - len(part))
+    return at
+
+
+def glued_style_at(text, styles):
+    """Where a style glued on at the end of a PostScript name starts."""
+    at = len(text)
+    for style in styles:
+        glued = without_spaces(style)
+        if glued and len(glued) < len(text) and upper(glued[0]) and text.endswith(glued):
+            at = min(at, with_modifier(text, len(text) - len(glued)))
     return at
 
 
@@ -225,14 +368,37 @@ def ps_words(family):
     return " ".join(kept.split())
 
 
-def forms(family, target, nid):
+STYLE_WORDS = {"Thin", "Hairline", "ExtraLight", "UltraLight", "Light", "Book", "Regular",
+               "Normal", "Roman", "Medium", "SemiBold", "DemiBold", "Demi", "Bold", "ExtraBold",
+               "UltraBold", "Black", "Heavy", "Italic", "Oblique", "Condensed", "SemiCondensed",
+               "Narrow", "Expanded", "Extended", "Wide"}
+
+
+def style_word(word, styles):
+    return word in STYLE_WORDS or any(
+        word == without_spaces(s) or word in s.split(" ") for s in styles)
+
+
+def only_style_words(words, styles):
+    return all(style_word(w, styles) for w in words.split(" ") if w)
+
+
+def glued_name(nid, text):
+    """The unique ID and PostScript names, and a full name without a space."""
+    return nid in JOINED or (nid in (4, 18) and " " not in text)
+
+
+def forms(family, target, nid, glued, styles):
     """(form, what it becomes) of one family in a record: as written; in a
     glued name also with its spaces dropped or written as _ or -, as written
-    and in PostScript characters; a PostScript name gets PostScript forms."""
+    and in PostScript characters (unless those are empty or only style words
+    of another text); a PostScript name gets PostScript forms."""
     to = ps_words(target) if nid in POSTSCRIPT else target
-    pairs = [(family, to.replace(" ", "") if nid in POSTSCRIPT else target)]
-    if nid in JOINED:
-        for base in (family, ps_words(family)):
+    pairs = [(family, without_spaces(to) if nid in POSTSCRIPT else target)]
+    if glued:
+        words = ps_words(family)
+        ps_form = words and (words == family or not only_style_words(words, styles))
+        for base in (family, words if ps_form else family):
             for sep in ("", "_", "-"):
                 pairs.append((base.replace(" ", sep), to.replace(" ", sep)))
     return pairs
@@ -240,14 +406,14 @@ def forms(family, target, nid):
 
 def replace_words(text, pairs, limit, nid=1):
     """The text with each form replaced, and where the last replacement ends."""
-    out, i, last, joined = "", 0, 0, nid in JOINED
+    out, i, last = "", 0, 0
     while i < len(text):
         for old, new in pairs:
-            if i + len(old) <= limit and word_at(text, i, old, joined):
+            if i + len(old) <= limit and word_at(text, i, old):
                 i += len(old)
                 # A unique ID glues the new family to a hyphen and the style.
                 glued = nid == 3 and i == limit < len(text) and text[i] == "-"
-                out += new.replace(" ", "") if glued else new
+                out += without_spaces(new) if glued else new
                 last = len(out)
                 break
         else:
@@ -256,15 +422,17 @@ def replace_words(text, pairs, limit, nid=1):
     return out, last
 
 
-def family_pairs(nid, olds, longer, new):
+def family_pairs(nid, glued, context, new):
     """Every form of the old families (and in glued names of the longer family
     names, each with the new family in it), longest first, once each."""
+    olds, styles, longer = context
     pairs = []
     for o in olds:
-        pairs += forms(o, new, nid)
-    if nid in JOINED:
+        pairs += forms(o, new, nid, glued, styles)
+    if glued:
         for family in longer:
-            pairs += forms(family, replace_words(family, [(o, new) for o in olds], len(family))[0], nid)
+            pairs += forms(family, replace_words(family, [(o, new) for o in olds], len(family))[0],
+                           nid, glued, styles)
     seen, once = set(), []
     for old, to in pairs:
         if old and old not in seen:
@@ -274,16 +442,15 @@ def family_pairs(nid, olds, longer, new):
     return once
 
 
-def still_holds(text, pairs, new, nid):
+def still_holds(text, pairs, new):
     """A form of an old family stands in the text, but inside a form of the new one."""
-    joined = nid in JOINED
-    news = sorted([new, new.replace(" ", "")] + [to for _, to in pairs], key=lambda f: -len(f))
+    news = sorted([new, without_spaces(new)] + [to for _, to in pairs], key=lambda f: -len(f))
     i = 0
     while i < len(text):
-        skip = next((f for f in news if word_at(text, i, f, joined)), None)
+        skip = next((f for f in news if word_at(text, i, f)), None)
         if skip:
             i += len(skip)
-        elif any(word_at(text, i, old, joined) for old, _ in pairs):
+        elif any(word_at(text, i, old) for old, _ in pairs):
             return True
         else:
             i += 1
@@ -303,6 +470,28 @@ def other_family(data, new):
                         new.encode("latin-1", errors="replace"))
 
 
+def cut_postscript_name(renamed, nid, new, last, styles):
+    """A PostScript name cut to 63 characters in the new family's last form
+    alone, where the rest fits; else in the family part before the style."""
+    words = ps_words(new)
+    at, length = -1, 0
+    for sep in ("", "_", "-"):
+        form = words.replace(" ", sep)
+        found = renamed.rfind(form) if form else -1
+        if found > at:
+            at, length = found, len(form)
+    if at >= 0 and len(renamed) - length < 63:
+        keep = 63 - (len(renamed) - length)
+        return renamed[:at + keep] + renamed[at + length:]
+    at = min(style_part_at(renamed, nid, styles), glued_style_at(renamed, styles))
+    if at == len(renamed) and "-" in renamed:
+        at = renamed.rindex("-")
+    if at == len(renamed):
+        at = last  # a style glued on without a hyphen
+    suffix = renamed[at:]
+    return renamed[:63 - len(suffix)] + suffix if len(suffix) < 63 else renamed[:63]
+
+
 def family_rule(record, context, new, as_utf16=False):
     """(fate, new bytes) of one record: clear, renamed, id, encoding,
     characters, postscript, style."""
@@ -310,7 +499,7 @@ def family_rule(record, context, new, as_utf16=False):
     if not olds:
         return "clear", None
     nid, styles = record.nameID, context[1]
-    joined = nid in JOINED
+    named = (olds, styles, context[2])
     codec = "utf-16-be" if as_utf16 else text_codec(record)
     data = record.string
     if codec is None or (codec == "utf-16-be" and len(data) % 2):
@@ -318,15 +507,16 @@ def family_rule(record, context, new, as_utf16=False):
         for o in olds:
             if holds_word(new, o):
                 continue
-            held = held or any(bytes_hold(data, f) for f, _ in forms(o, new, nid) if f)
+            held = held or any(bytes_hold(data, f) for f, _ in forms(o, new, nid, nid in JOINED, styles)
+                               if f)
         if not held:
             return "clear", None
         return ("encoding" if nid in RULED else "id"), None
     text = data.decode(codec, errors="surrogatepass")
-    pairs = family_pairs(nid, olds, context[2], new)
-    if not any(holds_word(text, old, joined) for old, _ in pairs):
+    pairs = family_pairs(nid, glued_name(nid, text), named, new)
+    if not any(holds_word(text, old) for old, _ in pairs):
         return "clear", None
-    news = still_holds(text, pairs, new, nid)
+    news = still_holds(text, pairs, new)
     if nid not in RULED:
         return ("id" if news else "clear"), None
     if nid in POSTSCRIPT and not ps_words(new):
@@ -335,13 +525,9 @@ def family_rule(record, context, new, as_utf16=False):
     if renamed == text and news:
         return "style", None
     if nid in POSTSCRIPT and len(renamed) > 63:
-        at = style_part_at(renamed, nid, styles)
-        if at == len(renamed) and "-" in renamed:
-            at = renamed.rindex("-")
-        if at == len(renamed):
-            at = last  # a style glued on without a hyphen
-        suffix = renamed[at:]
-        renamed = renamed[:63 - len(suffix)] + suffix if len(suffix) < 63 else renamed[:63]
+        renamed = cut_postscript_name(renamed, nid, new, last, styles)
+    if nid in (1, 4, 16, 18, 21):
+        renamed = within_shown_limit(renamed)
     try:
         return "renamed", renamed.encode(codec, errors="surrogatepass")
     except UnicodeEncodeError:
@@ -354,7 +540,8 @@ def left_line(left):
         return None
     reasons = [("id", "by name ID"), ("encoding", "by encoding"),
                ("characters", "by a missing character"), ("postscript", "by PostScript rules"),
-               ("style", "in a style part"), ("unchanged", "in an unchanged PostScript name")]
+               ("style", "in a style part"), ("unchanged", "in an unchanged PostScript name"),
+               ("unchanged_full", "in an unchanged full name")]
     why = ", ".join("%d %s" % (left[k], text) for k, text in reasons if left[k])
     return "%d name record%s the old family: %s." % (
         total, " still holds" if total == 1 else "s still hold", why)
@@ -447,27 +634,23 @@ def holds_new_postscript(record, new):
     if codec is None or (codec == "utf-16-be" and len(record.string) % 2):
         return any(bytes_hold(record.string, words.replace(" ", sep)) for sep in ("", "_", "-"))
     text = record.string.decode(codec, errors="surrogatepass")
-    return any(holds_word(text, words.replace(" ", sep), True) for sep in ("", "_", "-"))
+    # As a run wrote it, the form may be glued into a longer word ("ZqMTR").
+    return any(holds_word(text, form) or (len(form) > 1 and form in text)
+               for form in (words.replace(" ", sep) for sep in ("", "_", "-")) if form)
 
 
-def font_files():
-    """Every TrueType font file of the packages, once, with whether it is read
-    back whole."""
-    files = {}
-    packages = DESKTOP_PACKAGES + PACKAGES
-    # GLYPHTAG_ALL_FONTS=1: every installed package of Debian's fonts too.
-    if os.environ.get("GLYPHTAG_ALL_FONTS") == "1":
-        installed = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Status}\n", "fonts-*"],
-                                   capture_output=True, text=True).stdout.split("\n")
-        packages += [line.split()[0] for line in installed if line.endswith(" installed")]
-    for package in packages:
-        listing = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True,
-                                 check=True).stdout.split()
-        for p in listing:
-            if p.lower().endswith(".ttf") and os.path.isfile(p):
-                # GLYPHTAG_THOROUGH=1 reads every font back whole.
-                files[p] = package in PACKAGES or os.environ.get("GLYPHTAG_THOROUGH") == "1"
-    return sorted(files.items())
+def unchanged_reason(record, new):
+    """Why a record the rule left clear still names the old family, or None:
+    a PostScript name without the new family's PostScript form, or a full
+    name that names a family but holds neither the new family nor that form."""
+    if record.nameID == 6 and not holds_new_postscript(record, new):
+        return "unchanged"
+    codec = text_codec(record)
+    if record.nameID in (4, 18) and codec and not (codec == "utf-16-be" and len(record.string) % 2):
+        text = record.string.decode(codec, errors="surrogatepass")
+        if names_a_family(text) and not holds_word(text, new) and not holds_new_postscript(record, new):
+            return "unchanged_full"
+    return None
 
 
 def ots_accepts(path):
@@ -479,11 +662,43 @@ def run(args, cwd):
                           stdin=subprocess.DEVNULL)
 
 
-def read_back(original, out, problems, thorough=True):
+def instance_prefix(new):
+    """The new family as a variable font's instances take it: its ASCII letters and digits."""
+    return "".join(c for c in new if c.isascii() and c.isalnum())
+
+
+def instances_share_name(original, names, new):
+    """A variable font without a variations prefix (ID 25) whose new family
+    is no such prefix: its named instances would share one PostScript name."""
+    return "fvar" in original and not any(r.nameID == 25 for r in names) and \
+        instance_prefix(new) != new
+
+
+def added_record(original, names, new):
+    """The record /a adds where the instances would share one PostScript
+    name, as (index, key, bytes); None when it adds none."""
+    prefix = instance_prefix(new)
+    if not instances_share_name(original, names, new) or not prefix or len(names) >= 0xFFFF:
+        return None
+    key = (3, 1, 0x0409, 25)
+    # Among the records in their sorted order.
+    at = next((i for i, r in enumerate(names)
+               if key < (r.platformID, r.platEncID, r.langID, r.nameID)), len(names))
+    return at, key, prefix.encode("utf-16-be")
+
+
+def without_added(records, added):
+    """The output's records but the added one, to pair with the original's."""
+    if added is None or len(records) <= added[0]:
+        return list(records)
+    return records[:added[0]] + records[added[0] + 1:]
+
+
+def read_back(original, out, problems, thorough=True, added=None):
     """The output as fontTools reads it (None when it refuses it), checked for
-    its sums, unchanged tables and records, FreeType and (thorough) the
-    OpenType Sanitizer; the FreeType names of platform 3 / US English by name
-    ID."""
+    its sums, unchanged tables and records (but the one record `added`, as
+    added_record gives it), FreeType and (thorough) the OpenType Sanitizer;
+    the FreeType names of platform 3 / US English by name ID."""
     data = open(out, "rb").read()
     if word_sum(data) != 0xB1B0AFBA:
         problems.append("whole-font sum %08x" % word_sum(data))
@@ -495,14 +710,29 @@ def read_back(original, out, problems, thorough=True):
         problems.append("fontTools refuses the output: %s" % e)
         return None, {}
     names, new_names = original["name"].names, result["name"].names
-    if len(new_names) != len(names):
+    if added is not None:
+        if len(new_names) != len(names) + 1:
+            problems.append("record count %d, expected %d with the added record"
+                            % (len(new_names), len(names) + 1))
+        else:
+            r = new_names[added[0]]
+            if (r.platformID, r.platEncID, r.langID, r.nameID) != added[1] or r.string != added[2]:
+                problems.append("record %d is (%d %d %d %d) %r, expected the added %r %r" % (
+                    added[0], r.platformID, r.platEncID, r.langID, r.nameID, r.string,
+                    added[1], added[2]))
+        new_names = without_added(new_names, added)
+    elif len(new_names) != len(names):
         problems.append("record count changed")
     for i, (old, new) in enumerate(zip(names, new_names)):
         if (old.platformID, old.platEncID, old.langID, old.nameID) != \
                 (new.platformID, new.platEncID, new.langID, new.nameID):
             problems.append("record %d changed identity" % i)
     for tag in original.reader.keys():
-        before, after = original.reader[tag], result.reader[tag]
+        try:
+            before, after = original.reader[tag], result.reader[tag]
+        except Exception as e:  # noqa: BLE001 - a table past the file's end, say
+            problems.append("fontTools can't read table %s of the output: %r" % (tag, e))
+            continue
         if tag == "head":
             before, after = before[:8] + before[12:], after[:8] + after[12:]
         if tag != "name" and before != after:
@@ -523,18 +753,20 @@ def read_back(original, out, problems, thorough=True):
     return result, seen
 
 
-def renamed_copy(original, out, words, line, problems, thorough):
-    """Renames the original into `out` with these words; checks the run's one
-    line on the screen (or none), the output as read back, and that renaming
-    the output again the same way gives the same bytes."""
+def renamed_copy(original, out, words, line, problems, thorough, added=None):
+    """Renames the original into `out` with these words; checks the run's
+    line on the screen (or lines, given as a list; or none), the output as
+    read back, and that renaming the output again the same way gives the
+    same bytes."""
     work = os.path.dirname(out)
     done = run([original.reader.file.name, out] + words, work)
     if done.returncode != 0:
         problems.append("%r: exit %d: %r" % (words, done.returncode, done.stderr[-200:]))
         return None, {}
-    if screen_lines(done.stderr) != ([line] if line else []):
-        problems.append("%r: the screen says %r, expected %r" % (words, screen_lines(done.stderr), line))
-    result, seen = read_back(original, out, problems, thorough)
+    lines = line if isinstance(line, list) else [line] if line else []
+    if screen_lines(done.stderr) != lines:
+        problems.append("%r: the screen says %r, expected %r" % (words, screen_lines(done.stderr), lines))
+    result, seen = read_back(original, out, problems, thorough, added)
     again = out + ".again"
     if run([out, again] + words, work).returncode != 0 or \
             open(again, "rb").read() != open(out, "rb").read():
@@ -621,20 +853,27 @@ def check(item):
 
         # The full name takes the style with its own characters, not as shown.
         style = utf16_text(names[chosen[2]].string)
-        full = (NEW_FAMILY if style in ("Regular", "Normal") else NEW_FAMILY + " " + style)[:255]
+        full = within_name_limit(NEW_FAMILY if style in ("Regular", "Normal") else NEW_FAMILY + " " + style)
         new_text = {1: NEW_FAMILY, 4: full}
         groups = family_groups(names)
         selected = {chosen[1], chosen[4]}
-        contexts = [context_of(r, groups) for r in names]
-        fates = [family_rule(r, contexts[i], NEW_FAMILY, as_utf16=i in selected)
+        context = font_context(groups)
+        fates = [family_rule(r, context, NEW_FAMILY, as_utf16=i in selected)
                  for i, r in enumerate(names)]
         unnamed = not any(families for families, _, _ in groups.values())
         if unnamed:
             fates = [("clear", None)] * len(names)
+        # A variable font's instances take their PostScript names from the
+        # family records when it has no ID 25: a new family that is no such
+        # prefix gets one with /a, and a line without /a where no ID 16 is.
+        added = None if unnamed else added_record(original, names, NEW_FAMILY)
+        plain_lines = [line for line in [desktop_line(names, chosen)] if line]
+        if instances_share_name(original, names, NEW_FAMILY) and not any(r.nameID == 16 for r in names):
+            plain_lines.append(INSTANCES_SHARE_NAME)
 
-        # Without /a: the three names, and the line on what desktops will still list.
+        # Without /a: the three names, and the lines on what desktops will still list.
         result, seen = renamed_copy(original, os.path.join(work, "out.ttf"), [NEW_FAMILY],
-                                    desktop_line(names, chosen), problems, thorough)
+                                    plain_lines, problems, thorough)
         if result is None:
             return problems
         for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
@@ -650,7 +889,7 @@ def check(item):
         # With /a: the rule in every record, a line on what is left, counted
         # from the records as written.
         left = {"id": 0, "encoding": 0, "characters": 0, "postscript": 0, "style": 0,
-                "unchanged": 0}
+                "unchanged": 0, "unchanged_full": 0}
         written = []
         for i, (fate, new) in enumerate(fates):
             r = names[i]
@@ -660,23 +899,24 @@ def check(item):
                 new = r.string
                 if i not in selected and fate in left:
                     left[fate] += 1
-                # A PostScript name left without the new family still names the old one.
-                if fate == "clear" and r.nameID == 6 and not unnamed and \
-                        NEW_FAMILY not in contexts[i][0] and not holds_new_postscript(r, NEW_FAMILY):
-                    left["unchanged"] += 1
+                # A PostScript or full name left without the new family still names the old one.
+                reason = unchanged_reason(r, NEW_FAMILY) if fate == "clear" and not unnamed else None
+                if i not in selected and reason:
+                    left[reason] += 1
             written.append(new)
             if fate == "renamed" or i in selected:
                 codec = "utf-16-be" if i in selected else text_codec(r)
                 text = new.decode(codec, errors="surrogatepass")
-                pairs = family_pairs(r.nameID, contexts[i][0], contexts[i][2], NEW_FAMILY)
-                if not unnamed and still_holds(text, pairs, NEW_FAMILY, r.nameID):
+                pairs = family_pairs(r.nameID, glued_name(r.nameID, text), context, NEW_FAMILY)
+                if not unnamed and still_holds(text, pairs, NEW_FAMILY):
                     left["style"] += 1
         whole = os.path.join(work, "whole.ttf")
         line = NO_OLD_FAMILY if unnamed else left_line(left)
-        result, seen = renamed_copy(original, whole, [NEW_FAMILY, "/a"], line, problems, thorough)
+        result, seen = renamed_copy(original, whole, [NEW_FAMILY, "/a"], line, problems, thorough,
+                                    added)
         if result is None:
             return problems
-        for i, (old_record, new_record) in enumerate(zip(names, result["name"].names)):
+        for i, (old_record, new_record) in enumerate(zip(names, without_added(result["name"].names, added))):
             new = written[i]
             if new_record.string != new:
                 problems.append("/a: record %d (%d %d %d) is %r, expected %r" % (
@@ -706,8 +946,8 @@ def check(item):
                 problems.append("/a: fontconfig lists %r and no line says why" % listed)
             olds = [f for families, _, _ in groups.values() for f in families]
             for nid, name in [(4, f) for f in after[1]] + [(6, after[2])]:
-                if not unnamed and not line and still_holds(
-                        name, family_pairs(nid, olds, [], NEW_FAMILY), NEW_FAMILY, nid):
+                if not unnamed and not line and still_holds(name, family_pairs(
+                        nid, glued_name(nid, name), (olds, context[1], []), NEW_FAMILY), NEW_FAMILY):
                     problems.append("/a: fontconfig shows %r (name ID %d) and no line says why" % (name, nid))
     return problems
 
@@ -773,6 +1013,7 @@ def check_characters():
 
 
 NO_OLD_FAMILY = "The old family has no letter or digit: /a changed only the three names."
+INSTANCES_SHARE_NAME = "The named instances will share one PostScript name; /a keeps them apart."
 
 
 def check_blank_family():

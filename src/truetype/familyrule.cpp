@@ -17,43 +17,52 @@ bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 // plane counts as one).
 bool IsWordUnit(char16_t c) { return MayBeLetterOrDigit(c) || IsSurrogate(c); }
 
-// Capitals and small letters of the scripts family names use (Latin, Greek,
-// Cyrillic, Armenian): enough to see where a word starts in a glued name.
-// Latin Extended-A and Latin Extended Additional pair a capital at an even
-// code with its small letter after it, as does most of Cyrillic past U+0460.
-bool IsUpper(char16_t c) {
-  if (c < 0x80) return c >= u'A' && c <= u'Z';
-  if (c <= 0xFF) return c >= 0xC0 && c <= 0xDE && c != 0xD7;
-  if (c <= 0x137 || (c >= 0x14A && c <= 0x177)) return c % 2 == 0;
-  if (c >= 0x139 && c <= 0x148) return c % 2 == 1;
-  if (c == 0x178 || c == 0x179 || c == 0x17B || c == 0x17D) return true;
-  if (c >= 0x386 && c <= 0x3AB) return c != 0x387 && c != 0x38B && c != 0x38D && c != 0x390 && c != 0x3A2;
-  if (c >= 0x400 && c <= 0x42F) return true;
-  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) {
-    return c % 2 == 0;
+// Capitals and small letters of the scripts family names use (Latin,
+// Greek, Cyrillic, Armenian): enough to see where a word starts in a glued
+// name. Much of Latin Extended and Cyrillic pairs a capital with the small
+// letter after it, from an even or an odd code.
+enum class LetterCase { Capital, Small, PairsFromEven, PairsFromOdd };
+struct CaseRange {
+  char16_t first, last;
+  LetterCase letters;
+};
+constexpr CaseRange kCaseRanges[] = {
+    {u'A', u'Z', LetterCase::Capital},         {u'a', u'z', LetterCase::Small},
+    {0xC0, 0xD6, LetterCase::Capital},         {0xD8, 0xDE, LetterCase::Capital},
+    {0xDF, 0xF6, LetterCase::Small},           {0xF8, 0xFF, LetterCase::Small},
+    {0x100, 0x137, LetterCase::PairsFromEven}, {0x138, 0x138, LetterCase::Small},
+    {0x139, 0x148, LetterCase::PairsFromOdd},  {0x149, 0x149, LetterCase::Small},
+    {0x14A, 0x177, LetterCase::PairsFromEven}, {0x178, 0x178, LetterCase::Capital},
+    {0x179, 0x17E, LetterCase::PairsFromOdd},  {0x17F, 0x17F, LetterCase::Small},
+    {0x386, 0x386, LetterCase::Capital},       {0x388, 0x38A, LetterCase::Capital},
+    {0x38C, 0x38C, LetterCase::Capital},       {0x38E, 0x38F, LetterCase::Capital},
+    {0x390, 0x390, LetterCase::Small},         {0x391, 0x3A1, LetterCase::Capital},
+    {0x3A3, 0x3AB, LetterCase::Capital},       {0x3AC, 0x3CE, LetterCase::Small},
+    {0x400, 0x42F, LetterCase::Capital},       {0x430, 0x45F, LetterCase::Small},
+    {0x460, 0x481, LetterCase::PairsFromEven}, {0x48A, 0x4BF, LetterCase::PairsFromEven},
+    {0x4C0, 0x4C0, LetterCase::Capital},       {0x4C1, 0x4CE, LetterCase::PairsFromOdd},
+    {0x4CF, 0x4CF, LetterCase::Small},         {0x4D0, 0x52F, LetterCase::PairsFromEven},
+    {0x531, 0x556, LetterCase::Capital},       {0x561, 0x587, LetterCase::Small},
+    {0x1E00, 0x1EFF, LetterCase::PairsFromEven},
+};
+
+// 1 for a capital, -1 for a small letter, 0 for anything else.
+int CaseOf(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? 1 : c >= u'a' && c <= u'z' ? -1 : 0;  // the common case
+  for (const CaseRange& r : kCaseRanges) {
+    if (c < r.first || c > r.last) continue;
+    switch (r.letters) {
+      case LetterCase::Capital: return 1;
+      case LetterCase::Small: return -1;
+      case LetterCase::PairsFromEven: return c % 2 == 0 ? 1 : -1;
+      case LetterCase::PairsFromOdd: return c % 2 == 1 ? 1 : -1;
+    }
   }
-  if (c == 0x4C0 || (c >= 0x4C1 && c <= 0x4CE && c % 2 == 1)) return true;
-  if (c >= 0x531 && c <= 0x556) return true;
-  if (c >= 0x1E00 && c <= 0x1EFF) return c % 2 == 0;
-  return false;
+  return 0;
 }
 
-bool IsLower(char16_t c) {
-  if (c < 0x80) return c >= u'a' && c <= u'z';
-  if (c <= 0xFF) return c >= 0xDF && c != 0xF7;
-  if (c <= 0x137 || (c >= 0x14A && c <= 0x177)) return c % 2 == 1;
-  if (c >= 0x138 && c <= 0x148) return c % 2 == 0;
-  if (c == 0x17A || c == 0x17C || c == 0x17E || c == 0x17F) return true;
-  if ((c >= 0x3AC && c <= 0x3CE) || c == 0x390) return true;
-  if (c >= 0x430 && c <= 0x45F) return true;
-  if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F)) {
-    return c % 2 == 1;
-  }
-  if ((c >= 0x4C2 && c <= 0x4CE && c % 2 == 0) || c == 0x4CF) return true;
-  if (c >= 0x561 && c <= 0x587) return true;
-  if (c >= 0x1E00 && c <= 0x1EFF) return c % 2 == 1;
-  return false;
-}
+bool IsUpper(char16_t c) { return CaseOf(c) > 0; }
+bool IsLower(char16_t c) { return CaseOf(c) < 0; }
 
 // Han, kana and Thai, whose words stand without spaces between them.
 bool IsUnspacedScript(char16_t c) {
