@@ -110,6 +110,15 @@ std::vector<std::pair<std::string, std::string>> Seeds() {
   r.assemble.offsetInto = {{11, {9, 0x10000}}};  // past the end of the file
   add("empty-entry-past-the-end", r);
 
+  // A variable font without a variations prefix: "Fuzzed Family" with /a
+  // adds one, a record more in the rebuilt table.
+  r = plain;
+  r.standardNames = true;
+  r.extraTables = {{"fvar", std::string(16, '\0')}};
+  r.namePlace = NamePlace::Middle;
+  r.totalSize = 1638;
+  add("variable-font", r);
+
   // A typographic family of a blank: the family name is the old family.
   r = plain;
   r.family = "Seed Sans";
