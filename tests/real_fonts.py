@@ -316,15 +316,17 @@ def family_groups(names):
                 add_family(f)
             elif f not in typographic:
                 add_once(longer, f)  # the typographic family and more: "EB Garamond 08"
-        groups[key] = (families, list(styles), longer)
+        groups[key] = (families, list(styles), longer, list(typographic))
     return groups
 
 
 def font_context(groups):
     """(old families, styles, longer families) of every record: those of
-    every group; a family that is another one and more words is a longer one."""
-    families, styles, longer = [], [], []
-    for group_families, group_styles, group_longer in groups.values():
+    every group; a family name that is another family and more words is a
+    longer one, a typographic family never."""
+    families, styles, longer, typographic = [], [], [], []
+    for group_families, group_styles, group_longer, group_typographic in groups.values():
+        typographic += group_typographic
         for f in group_families:
             if names_a_family(f):
                 add_once(families, f)
@@ -334,7 +336,8 @@ def font_context(groups):
             add_once(longer, f)
     olds = []
     for f in families:
-        if any(len(g) < len(f) and f.startswith(g) and holds_word(f, g) for g in families):
+        if f not in typographic and any(len(g) < len(f) and f.startswith(g) and holds_word(f, g)
+                                        for g in families):
             add_once(longer, f)
         else:
             add_once(olds, f)
@@ -860,7 +863,7 @@ def check(item):
         context = font_context(groups)
         fates = [family_rule(r, context, NEW_FAMILY, as_utf16=i in selected)
                  for i, r in enumerate(names)]
-        unnamed = not any(families for families, _, _ in groups.values())
+        unnamed = not any(families for families, _, _, _ in groups.values())
         if unnamed:
             fates = [("clear", None)] * len(names)
         # A variable font's instances take their PostScript names from the
@@ -944,7 +947,7 @@ def check(item):
             listed = [f for f in after[0] if f in before[0] and f != NEW_FAMILY]
             if listed and not line:
                 problems.append("/a: fontconfig lists %r and no line says why" % listed)
-            olds = [f for families, _, _ in groups.values() for f in families]
+            olds = [f for families, _, _, _ in groups.values() for f in families]
             for nid, name in [(4, f) for f in after[1]] + [(6, after[2])]:
                 if not unnamed and not line and still_holds(name, family_pairs(
                         nid, glued_name(nid, name), (olds, context[1], []), NEW_FAMILY), NEW_FAMILY):

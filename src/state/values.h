@@ -92,6 +92,7 @@ struct FamilyGroup {
   // Its typographic family (ID 16), and its family name (ID 1) where that
   // does not hold the typographic one; each the last that names a family.
   std::vector<std::u16string> families;
+  std::vector<std::u16string> typographic;  // those of its families that are an ID 16
   std::vector<std::u16string> styles;  // its style names (IDs 2 and 17)
   // Its family name where that is the typographic family and more ("EB
   // Garamond 08" beside "EB Garamond").

@@ -16,20 +16,25 @@ namespace {
 // The old families every record's rule replaces: every family the font
 // shows, on any platform and in any language, for a name such as the
 // PostScript name is the same in all of them; the Microsoft US English ones
-// first. A family that is another and more ("RobotoBlack" beside "Roboto")
-// is a longer family: its extra words stay.
+// first. A family name that is another family and more ("EB Garamond 08"
+// on a platform without a typographic family, beside "EB Garamond") is a
+// longer family: its extra words stay. A typographic family is a family as
+// it stands.
 FamilyContext FontContext() {
   FamilyContext context;
   std::vector<std::u16string> families;
+  std::vector<std::u16string> typographic;
   for (const FamilyGroup& g : Font.Groups) {
     for (const std::u16string& f : g.families) {
       if (NamesAFamily(f)) AddOnce(families, f);
     }
+    for (const std::u16string& t : g.typographic) AddOnce(typographic, t);
     for (const std::u16string& s : g.styles) AddOnce(context.styles, s);
     for (const std::u16string& f : g.longerFamilies) AddOnce(context.longerFamilies, f);
   }
   for (const std::u16string& f : families) {
-    const bool longer = std::any_of(families.begin(), families.end(), [&](const std::u16string& g) {
+    const bool isTypographic = std::find(typographic.begin(), typographic.end(), f) != typographic.end();
+    const bool longer = !isTypographic && std::any_of(families.begin(), families.end(), [&](const std::u16string& g) {
       return g.size() < f.size() && f.compare(0, g.size(), g) == 0 && HoldsWord(f, g);
     });
     AddOnce(longer ? context.longerFamilies : context.oldFamilies, f);

@@ -107,7 +107,7 @@ FamilyGroup& GroupFor(uint16_t platform, uint16_t language) {
   for (FamilyGroup& g : Font.Groups) {
     if (g.platform == platform && g.language == language) return g;
   }
-  Font.Groups.push_back({platform, language, {}, {}, {}});
+  Font.Groups.push_back({platform, language, {}, {}, {}, {}});
   return Font.Groups.back();
 }
 
@@ -164,6 +164,7 @@ void ChooseFamilies() {
     FamilyGroup& g = Font.Groups[k];
     const GroupNames& n = names[k];
     g.styles = n.style;
+    g.typographic = n.typographic;
     for (const std::u16string& t : n.typographic) AddFamily(g, t, styles);
     for (const std::u16string& f : n.family) {
       const bool longer = std::any_of(n.typographic.begin(), n.typographic.end(),
