@@ -418,10 +418,16 @@ TEST(Faults, StandardOutputOnAFullDevice) {
     EXPECT_EQ(o.err.substr(o.err.size() - c.line.size()), c.line) << "the last line";
     EXPECT_EQ(o.out, "");
   }
-  // A rename's run-time error, on a standard output that works, is not repeated.
-  const Outcome o = RunLimited({"in.ttf", "missing/out.ttf", "Zefirin"}, dir.Path(), Limits());
+  // A rename's run-time error, on a standard output that works, is not
+  // repeated; under --quiet, whose standard error is a log, it is, as a log's line.
+  Outcome o = RunLimited({"in.ttf", "missing/out.ttf", "Zefirin"}, dir.Path(), Limits());
   EXPECT_EQ(o.out, "Runtime error 002 at WriteFont.\r\n");
   EXPECT_EQ(o.err.find("Runtime error"), std::string::npos) << Visible(o.err);
+  dir.Write("f 1.ttf", SmallFont());
+  o = RunLimited({"-q", "f 1.ttf", "missing/f 1.ttf", "Zefirin", "/r"}, dir.Path(), Limits());
+  EXPECT_EQ(o.status, Exited(2)) << Describe(o.status);
+  EXPECT_EQ(o.out, "Runtime error 002 at WriteFont.\r\n");
+  EXPECT_EQ(o.err, "glyphtag: f 1.ttf: Runtime error 002 at WriteFont.\n");
 }
 
 // Whatever call failed, a run-time error line that standard output cannot

@@ -48,6 +48,7 @@ void RunGlyphtag(const std::vector<std::string>& arguments) {
   RenameFont();
   WriteFont();
   ReportFamilyRecords();
+  ReportOtherSystems();
 
   CloseChannel(Channel::ScreenOut);
   SetTextAttr(Shared.SavedAttr);

@@ -31,9 +31,14 @@ void RunTimeError(int code, std::string_view place) {
   FlushChannel(Channel::ScreenOut);
   char number[16];
   std::snprintf(number, sizeof number, "%03d", code);
-  const std::string line =
-      "Runtime error " + std::string(number) + " at " + std::string(place) + ".\r\n";
-  if (WriteStandardOutput(line) != 0) WriteText(Channel::ScreenOut, line);
+  const std::string text = "Runtime error " + std::string(number) + " at " + std::string(place) + ".";
+  // Under "--quiet" the screen channel is a log's: it gets the line too, in
+  // its format, so a log of standard error sees every failure.
+  if (WriteStandardOutput(text + "\r\n") != 0) {
+    WriteText(Channel::ScreenOut, text + "\r\n");
+  } else if (Shared.Quiet) {
+    WriteLine(Channel::ScreenOut, text);
+  }
   CloseChannel(Channel::ScreenOut);
   EndProcess(code);
 }

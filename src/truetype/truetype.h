@@ -216,6 +216,11 @@ void RenameFamilyRecords();
 // FamilyListedIn, FamilyUnnamed; one line on the screen about the records that
 // still hold the old family, or with "/a" that the font names none.
 void ReportFamilyRecords();
+// After it: reads Shared.NewFamilyOrigin, NewStyle and its origin,
+// Interactive, Font.EncodedFamily and the font's OS/2 or head table; a line
+// when Windows will cut the new family (more than 31 characters), and one
+// when a style typed in the editor says other than the font's style bits.
+void ReportOtherSystems();
 
 // Rebuild and relayout.
 // Reads the naming-table values and Font.NewStrings; sets Font.NewStorage,
