@@ -190,31 +190,6 @@ std::string Renamed(const std::string& font, const std::vector<std::string>& wor
   return ReadFileBytes(dir.File("out.ttf"));
 }
 
-enum class Node { CharacterNull, CharacterFull, Block, Fifo, Socket };
-
-// Makes a node of that kind at path; false when this process may not.
-bool MakeNode(Node kind, const std::string& path) {
-  switch (kind) {
-    // The numbers of /dev/null and /dev/full, but nodes of the test's own.
-    case Node::CharacterNull: return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    case Node::CharacterFull: return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
-    // A RAM disk number no system has: were it opened, nothing is there.
-    case Node::Block: return mknod(path.c_str(), S_IFBLK | 0666, makedev(1, 250)) == 0;
-    case Node::Fifo: return mkfifo(path.c_str(), 0666) == 0;
-    case Node::Socket: {
-      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-      struct sockaddr_un address {};
-      address.sun_family = AF_UNIX;
-      if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
-      path.copy(address.sun_path, path.size());
-      const bool made = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-      close(fd);
-      return made;
-    }
-  }
-  return false;
-}
-
 // The kind and device number of what stands at path, links not followed.
 std::string NodeIdentity(const std::string& path) {
   struct stat st;

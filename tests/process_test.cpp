@@ -442,6 +442,55 @@ TEST(BatchInput, ADirectoryAsTheOutputGetsTheInputsFileName) {
   EXPECT_TRUE(ReadFileBytes(ws.dir.File("Fonts.d/font.ttf")) == written);
 }
 
+// As cp refuses "cp fonts/a.ttf fonts": a directory as the output that holds
+// the input names the input itself, refused before anything is read or
+// written, with /r too and for the editor; "*" still writes over it, and a
+// question about the input reached by another path says what it is.
+TEST(BatchInput, AnOutputThatIsTheInputIsRefusedOrAskedAbout) {
+  TempDir dir;
+  dir.MakeDirectory("fonts");
+  dir.Write("fonts/a.ttf", fontgen::StandardFont("Orchard", fontgen::Style::Bold));
+  ASSERT_EQ(symlink("fonts", dir.File("lnk").c_str()), 0);
+  ASSERT_EQ(link(dir.File("fonts/a.ttf").c_str(), dir.File("hard.ttf").c_str()), 0);
+  const std::string font = ReadFileBytes(dir.File("fonts/a.ttf"));
+  const std::string refused = " is the input file; '*' as the output writes over it.\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string afterBanner;
+  };
+  const std::vector<Case> cases = {
+      {{"fonts/a.ttf", "fonts", "New", "Name", "/r"}, 1, "FONTS/A.TTF" + refused},
+      {{"fonts/a.ttf", "fonts/", "New"}, 1, "FONTS/A.TTF" + refused},
+      {{"fonts/a.ttf", "lnk", "New", "/r"}, 1, "LNK/A.TTF" + refused},
+      {{"fonts/a.ttf", "./lnk//", "New", "/a", "/r"}, 1, "./LNK//A.TTF" + refused},
+      {{"fonts/a.ttf", "fonts"}, 1, "FONTS/A.TTF" + refused},
+      {{"lnk/a.ttf", "fonts", "New"}, 1, "FONTS/A.TTF" + refused},
+      // The input reached by another path, or by a hard link: the question says so.
+      {{"fonts/a.ttf", "./fonts/a.ttf", "New"}, 1,
+       "./FONTS/A.TTF is the input file.  Do you want to reuse it? (y/n) n\r\n"},
+      {{"fonts/a.ttf", "hard.ttf", "New"}, 1,
+       "HARD.TTF is the input file.  Do you want to reuse it? (y/n) n\r\n"},
+      // Its own name typed: the question as ever.
+      {{"fonts/a.ttf", "fonts/a.ttf", "New"}, 1,
+       "FONTS/A.TTF already exists.  Do you want to reuse it? (y/n) n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const BatchResult r = RunWithoutTerminal(c.args, dir.Path());
+    EXPECT_EQ(r.status, Exited(c.code)) << Describe(r.status);
+    std::string rest;
+    ASSERT_TRUE(StartsWithBanner(r.err, &rest));
+    EXPECT_EQ(Visible(rest), Visible(c.afterBanner));
+    EXPECT_TRUE(ReadFileBytes(dir.File("fonts/a.ttf")) == font);
+    EXPECT_EQ(DirectoryEntries(dir.File("fonts")), std::vector<std::string>{"a.ttf"});
+  }
+  EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"fonts", "hard.ttf", "lnk"}));
+  // "*" keeps its meaning.
+  EXPECT_EQ(RunWithoutTerminal({"-q", "fonts/a.ttf", "*", "New", "/r"}, dir.Path()).status, Exited(0));
+  EXPECT_TRUE(Contains(RunWithoutTerminal({"fonts/a.ttf"}, dir.Path()).out, "Font family name: New\r\n"));
+}
+
 // Under --quiet each message line names the font it is about, as typed, and
 // ends in LF; runs in parallel never mix their lines.
 TEST(BatchLog, EveryLineUnderQuietNamesItsFontAndEndsInLf) {
@@ -530,6 +579,7 @@ struct HostileCase {
   const char* name;
   std::vector<std::string> args;
   bool refused;  // must end with a message and exit code 1
+  int runTimeError = 0;  // or with this run-time error, as the write would meet it
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -541,6 +591,13 @@ TEST_P(HostileArguments, EndWithACodeAndReadableText) {
   Workspace ws;
   const BatchResult r = RunWithoutTerminal(c.args, ws.dir.Path());
   ASSERT_TRUE(r.status.exited) << Describe(r.status);
+  if (c.runTimeError != 0) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Runtime error %03d at WriteFont.\r\n", c.runTimeError);
+    EXPECT_EQ(r.status, Exited(c.runTimeError));
+    EXPECT_EQ(r.out, line);
+    return;
+  }
   EXPECT_TRUE(r.status.code == 0 || r.status.code == 1) << Describe(r.status);
   EXPECT_TRUE(NoSanitizerReport(r.err));
   EXPECT_TRUE(IsValidUtf8(r.err)) << Visible(r.err);
@@ -565,7 +622,8 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, HostileArguments,
     testing::Values(
         HostileCase{"LongInputName", {std::string(10000, 'a')}, true},
-        HostileCase{"LongOutputName", {"in.ttf", std::string(10000, 'o')}, false},
+        // The editor's output is tried before it opens: the name is too long.
+        HostileCase{"LongOutputName", {"in.ttf", std::string(10000, 'o')}, false, 36},
         HostileCase{"LongFamilyName", {"in.ttf", "new.ttf", std::string(10000, 'F')}, false},
         HostileCase{"ThousandArguments", ManyWords({"in.ttf", "new.ttf"}, "Word"), false},
         HostileCase{"ThousandQuoteWords", ManyWords({"in.ttf", "new.ttf"}, "''"), false},

@@ -692,26 +692,33 @@ TEST(Editor, InGnuScreenTheShellsLinesComeBelowThePicture) {
   EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "sockets"}));
 }
 
-// The names typed would be lost to a write that cannot work: the output's
-// directory is tried first, and the run ends with the run-time error the
-// write would give, before the editor opens.
-TEST(Editor, AnOutputDirectoryThatIsNotThereEndsTheRunBeforeTheEditor) {
+// The names typed would be lost to a write that cannot work: the output is
+// tried first, as the write will try it, and the run ends with the run-time
+// error the write would give, before the editor opens and before the reuse
+// question.
+TEST(Editor, AnOutputTheWriteCantTakeEndsTheRunBeforeTheEditor) {
   TempDir dir;
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
   dir.Write("file", "not a directory");
+  dir.MakeDirectory("edd");
+  dir.MakeDirectory("edd/in.ttf");  // where "edd" puts the font, as cp does
+  ASSERT_TRUE(MakeNode(Node::Socket, dir.File("out.sock")));
+  const std::vector<std::string> entries = {"edd", "file", "in.ttf", "out.sock"};
   struct Case {
     std::string output;
     std::string line;
     int code;
   };
   for (const Case& c : {Case{"missing/out.ttf", "Runtime error 002 at WriteFont.", 2},
-                        Case{"file/out.ttf", "Runtime error 020 at WriteFont.", 20}}) {
+                        Case{"file/out.ttf", "Runtime error 020 at WriteFont.", 20},
+                        Case{"edd", "Runtime error 021 at WriteFont.", 21},
+                        Case{"out.sock", "Runtime error 095 at WriteFont.", 95}}) {
     SCOPED_TRACE(c.output);
     TerminalRun run({"in.ttf", c.output}, dir.Path(), ShellSetup());
     EXPECT_EQ(run.Finish(), Exited(c.code));
     EXPECT_EQ(run.Session().Output().find("\x1b[?1049h"), std::string::npos) << "the editor opened";
     EXPECT_EQ(ShellScreenDifferences(run.View(), ShellWithBanner({c.line})), "");
-    EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"file", "in.ttf"}));
+    EXPECT_EQ(DirectoryEntries(dir.Path()), entries);
     ExpectTerminalHandedBack(run);
   }
 }

@@ -102,11 +102,20 @@ bool IsDirectoryEntry(const std::string& path) {
   return !name.empty() && name != "." && name != ".." && lstat(path.c_str(), &st) == 0;
 }
 
-bool IsSameDirectory(const std::string& a, const std::string& b) {
+namespace {
+
+bool SameEntry(const std::string& a, const std::string& b, bool directory) {
   struct stat first, second;
   return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-         S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         S_ISDIR(first.st_mode) == directory && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
+
+}  // namespace
+
+bool IsSameDirectory(const std::string& a, const std::string& b) { return SameEntry(a, b, true); }
+
+bool IsSameFile(const std::string& a, const std::string& b) { return SameEntry(a, b, false); }
 
 namespace {
 constexpr int kMemoryFd = -2;
@@ -418,6 +427,14 @@ int CreateNewFile(OutputFile& out, mode_t mode) {
   return out.unnamed ? 0 : CreateNamed(out.dirFd, mode, out.fd);
 }
 
+// What no output is written into: a directory, a block device (a disk) or a
+// socket (no file).
+int RefusedKind(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return EOPNOTSUPP;
+  return 0;
+}
+
 int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out) {
   OutputEntry entry;
   if (const int err = FindOutputEntry(path, entry)) return err;
@@ -426,9 +443,7 @@ int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& 
   out.linkDirFd = entry.linkDirFd;
   const struct stat& st = entry.st;
   if (entry.exists) {
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    // A block device is a disk, a socket no file: neither is written into.
-    if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return EOPNOTSUPP;
+    if (const int err = RefusedKind(st)) return err;
     // Read-only is the absence of write permission, also for root, as the
     // read-only attribute held on a PC for everybody.
     if (!mayReplaceReadOnly) {
@@ -468,13 +483,14 @@ int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& o
   return err != 0 ? Abandon(out, err) : 0;
 }
 
-int ProbeOutputDirectory(const std::string& path) {
+int ProbeOutput(const std::string& path) {
   OutputEntry entry;
   if (const int err = FindOutputEntry(path, entry)) return err;
   OutputFile probe;
   probe.dirFd = entry.dirFd;
   probe.linkDirFd = entry.linkDirFd;
-  int err = 0;
+  int err = entry.exists ? RefusedKind(entry.st) : 0;
+  if (err != 0) return Abandon(probe, err);
   // An existing output that is not a regular file takes no new file beside
   // it: it is written into, or refused, as it stands.
   if (!entry.exists || S_ISREG(entry.st.st_mode)) err = CreateNewFile(probe, kReplacementMode);

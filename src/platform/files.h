@@ -22,6 +22,9 @@ PathKind KindOfPath(const std::string& path);
 bool IsDirectoryEntry(const std::string& path);
 // True when both paths name the same directory (links followed).
 bool IsSameDirectory(const std::string& a, const std::string& b);
+// True when both paths name the same file that is not a directory (links
+// followed, hard links too).
+bool IsSameFile(const std::string& a, const std::string& b);
 
 // The running program's own file, as the kernel knows it; empty if unknown.
 std::string ProgramFilePath();
@@ -79,9 +82,10 @@ struct OutputFile {
 // chain of more than 40 links, EACCES for a link planted in a sticky
 // world-writable directory by somebody else.
 int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out);
-// 0 when the output's directory takes the new file a write creates beside the
-// output (tried, then removed), else the error code that write would meet.
-int ProbeOutputDirectory(const std::string& path);
+// 0 when a write could take the output: no directory, block device or socket
+// stands there, and its directory takes the new file the write creates
+// beside it (tried, then removed); else the error code that write would meet.
+int ProbeOutput(const std::string& path);
 // One write request.
 int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size);
 // Flushes, acts on an interrupt while every existing file is still as it

@@ -184,7 +184,9 @@ std::string OutputPath(const std::string& typed) {
 
 void AskReuseQuestion() {
   WriteOutsideText(Channel::ScreenOut, Shared.OutFileName);
-  WriteText(Channel::ScreenOut, " already exists.  Do you want to reuse it? (y/n) ");
+  WriteText(Channel::ScreenOut, Shared.OutputIsInput
+                                    ? " is the input file.  Do you want to reuse it? (y/n) "
+                                    : " already exists.  Do you want to reuse it? (y/n) ");
   FlushChannel(Channel::ScreenOut);
 }
 
@@ -294,9 +296,25 @@ void ParseArguments() {
     Shared.OutFilePath = OutputPath(args[1]);
   }
   Shared.OutFileName = ShownFileName(Shared.OutFilePath);
+  const bool outputIsInput =
+      args[1] != "*" && IsSameFile(Shared.OutFilePath, Shared.InFilePath);
+  // As cp refuses "cp fonts/a.ttf fonts": a directory typed as the output
+  // that holds the input names the input, which only "*" may replace.
+  if (outputIsInput && Shared.OutFilePath != args[1]) {
+    ErrorExit(Shared.OutFileName + " is the input file; '*' as the output writes over it.");
+  }
+  // The editor opens only for an output the write can take: the typed names
+  // are not lost to a refusal at the end.
+  if (n == 2) {
+    if (const int err = ProbeOutput(Shared.OutFilePath)) RunTimeError(err, "WriteFont");
+  }
 
   Shared.OutAttrSaved = false;
-  if (!forceReuse && FileExists(Shared.OutFilePath)) AskToReuseOutput();
+  if (!forceReuse && FileExists(Shared.OutFilePath)) {
+    // Reached another way than by its own name (a hard link, another path).
+    Shared.OutputIsInput = outputIsInput && Shared.OutFilePath != Shared.InFilePath;
+    AskToReuseOutput();
+  }
 
   if (n == 2) {
     Shared.Interactive = true;

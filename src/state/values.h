@@ -41,6 +41,7 @@ struct RunValues {
   bool Interactive = false;      // the editor supplies the names
   bool OutAttrSaved = false;     // the user agreed to reuse an existing output
   bool RenameAll = false;        // "/a": the family's other records change too
+  bool OutputIsInput = false;    // the output names the input by another path
   bool Quiet = false;            // "--quiet": no banner
   bool JsonListing = false;      // "--json": every record as JSON, no banner
 

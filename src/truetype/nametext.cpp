@@ -106,8 +106,6 @@ void ObtainNewNames() {
   const FoundName style = ReadName(Font.StyleRecord);
   const FoundName full = ReadName(Font.FullRecord);
   if (Shared.Interactive) {
-    // Found before the names are typed, not after: the error the write would give.
-    if (const int err = ProbeOutputDirectory(Shared.OutFilePath)) RunTimeError(err, "WriteFont");
     EditNames(family.text, style.text, full.text);
   } else {
     Shared.NewStyle = style.text;

@@ -56,6 +56,11 @@ uint32_t Be32(const std::string& s, size_t at);
 void PutBe16(std::string& s, size_t at, uint16_t v);
 void PutBe32(std::string& s, size_t at, uint32_t v);
 
+// What a node of the file system that is no regular file or directory is.
+enum class Node { CharacterNull, CharacterFull, Block, Fifo, Socket };
+// Makes a node of that kind at path; false when this process may not.
+bool MakeNode(Node kind, const std::string& path);
+
 // Scripted keys of the in-memory keyboard: PC key codes, 0 before a scan code.
 using KeyScript = std::vector<int>;
 const KeyScript kKeyF3 = {0, 0x3D};
