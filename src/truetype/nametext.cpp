@@ -6,7 +6,6 @@
 #include "screens/editor.h"
 #include "screens/listing.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
 #include "truetype/truetype.h"
 
 namespace {
