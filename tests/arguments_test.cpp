@@ -245,7 +245,8 @@ TEST_F(CommandLine, OptionWordsOnlyComeFirst) {
       {{"a.ttf", "c.ttf", "-h"}, late("-h")},
       {{"a.ttf", "--version"}, late("--version")},
       {{"nofile.ttf", "--help"}, late("--help")},  // before any file is looked at
-      {{"--json", "--quiet", "a.ttf"}, late("--quiet")},
+      {{"--json", "a.ttf", "--quiet"}, late("--quiet")},
+      {{"a.ttf", "c.ttf", "Zed", "-n"}, late("-n")},
       {{"--json", "a.ttf", "--help"}, late("--help")},
       // Alone they answer; beside any other word they are no file either.
       {{"--help", "a.ttf"}, late("--help")},
@@ -274,8 +275,17 @@ TEST_F(CommandLine, OptionWordsOnlyComeFirst) {
   EXPECT_EQ(Shared.OutFilePath, "./-q");
   ASSERT_EQ(Run({"a.ttf", "c.ttf", "'-q'"}), 0);
   EXPECT_EQ(Shared.NewFamily, "-q");
-  ASSERT_EQ(Run({"-q", "--json", "a.ttf"}), 0);
-  EXPECT_TRUE(Shared.Quiet && Shared.JsonListing);
+  // The leading options in any order.
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{"-q", "--json", "-n"}, {"--json", "-q", "--dry-run"},
+                                             {"-n", "--quiet", "--json"}, {"--dry-run", "--json", "-q"}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"a.ttf", "c.ttf", "Zed"});
+    ASSERT_EQ(Run(args), 0);
+    EXPECT_TRUE(Shared.Quiet && Shared.JsonListing && Shared.DryRun);
+    EXPECT_EQ(Shared.InFilePath, "a.ttf");
+  }
   // After "--" the next word is the font, whatever it starts with.
   Write("-q", "font");
   Write("--help", "font");

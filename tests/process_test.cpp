@@ -414,8 +414,10 @@ TEST(BatchInput, ARepeatedOrMisplacedOptionIsNamed) {
   Workspace ws;
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-q", "-q", "font.ttf"}, "glyphtag: The option -q is given twice.\n"},
-      {{"--json", "--quiet", "font.ttf"}, LateOption("--quiet")},
+      {{"--json", "font.ttf", "--quiet"}, LateOption("--quiet")},
       {{"--json", "font.ttf", "--json"}, "The option --json is given twice.\r\n"},
+      {{"-n", "--json", "--dry-run", "font.ttf"}, "The option --dry-run is given twice.\r\n"},
+      {{"--json", "font.ttf", "-n"}, LateOption("-n")},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -489,6 +491,111 @@ TEST(BatchInput, AnOutputThatIsTheInputIsRefusedOrAskedAbout) {
   // "*" keeps its meaning.
   EXPECT_EQ(RunWithoutTerminal({"-q", "fonts/a.ttf", "*", "New", "/r"}, dir.Path()).status, Exited(0));
   EXPECT_TRUE(Contains(RunWithoutTerminal({"fonts/a.ttf"}, dir.Path()).out, "Font family name: New\r\n"));
+}
+
+// -n: the run as without it, but for the write: nothing is asked, nothing
+// is written, every line of the real run goes to standard error, and the
+// records that would change to standard output. The same command without
+// it then says the same and changes exactly the records -n listed.
+TEST(DryRun, ListsWhatTheSameCommandWithoutItThenWrites) {
+  TempDir dir;
+  fontgen::FontRecipe recipe;
+  recipe.family = "Orchard \"Q\"";  // a quotation mark, as JSON writes it
+  recipe.style = fontgen::Style::Bold;
+  recipe.standardNames = true;  // Mac and Microsoft 0 to 6
+  const std::string font = fontgen::BuildFont(recipe);
+  dir.Write("in.ttf", font);
+  dir.Write("ro.ttf", "a read-only one");
+  ASSERT_EQ(chmod(dir.File("ro.ttf").c_str(), 0444), 0);
+  dir.MakeDirectory("sub");
+  const auto line = [](int id, int platform, const std::string& before, const std::string& after) {
+    char key[64];
+    std::snprintf(key, sizeof key, "name ID %d, platform %d, encoding %d, language 0x%04X: ", id,
+                  platform, platform == 3 ? 1 : 0, platform == 3 ? 0x0409 : 0);
+    return key + before + " -> " + after + "\n";
+  };
+  const std::string q = "Orchard \\\"Q\\\"", glued = "Orchard\\\"Q\\\"-Bold";
+  const std::string plain =
+      line(1, 3, "\"" + q + "\"", "\"Zed\"") + line(4, 3, "\"" + q + " Bold\"", "\"Zed Bold\"");
+  std::string whole;
+  for (const int platform : {1, 3}) {
+    whole += line(1, platform, "\"" + q + "\"", "\"Zed\"") +
+             line(3, platform, "\"1.000;NONE;" + glued + "\"", "\"1.000;NONE;Zed-Bold\"") +
+             line(4, platform, "\"" + q + " Bold\"", "\"Zed Bold\"") +
+             line(6, platform, "\"" + glued + "\"", "\"Zed-Bold\"");
+  }
+  struct Case {
+    std::vector<std::string> args;  // after -q -n
+    int code;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"in.ttf", "new.ttf", "Zed"}, 0, plain},
+      {{"in.ttf", "new.ttf", "Zed", "/a"}, 0, whole},
+      // An existing output: no question, as if the answer were yes.
+      {{"in.ttf", "old.ttf", "Zed"}, 0, plain},
+      {{"in.ttf", "sub", "Zed"}, 0, plain},
+      // Every refusal as the real run gives it.
+      {{"in.ttf", "ro.ttf", "Zed", "/r"}, 13, "Runtime error 013 at WriteFont.\r\n"},
+      {{"in.ttf", "missing/new.ttf", "Zed"}, 2, "Runtime error 002 at WriteFont.\r\n"},
+      {{"old.ttf", "new.ttf", "Zed"}, 1, ""},
+      {{"in.ttf", "new.ttf", "''"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    dir.Write("old.ttf", "an earlier output");
+    const std::vector<std::string> before = DirectoryEntries(dir.Path());
+    std::vector<std::string> args = {"-q", "-n"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const BatchResult dry = RunWithoutTerminal(args, dir.Path());
+    EXPECT_EQ(dry.status, Exited(c.code)) << Describe(dry.status) << Visible(dry.err);
+    EXPECT_EQ(Visible(dry.out), Visible(c.out));
+    EXPECT_EQ(DirectoryEntries(dir.Path()), before) << "nothing written";
+    EXPECT_EQ(DirectoryEntries(dir.File("sub")), std::vector<std::string>{});
+    EXPECT_EQ(ReadFileBytes(dir.File("old.ttf")), "an earlier output");
+    // Without -n, /r for the question -n did not ask: the same lines and code.
+    std::vector<std::string> real = {"-q"};
+    real.insert(real.end(), c.args.begin(), c.args.end());
+    if (real.back() != "/r") real.push_back("/r");
+    const BatchResult done = RunWithoutTerminal(real, dir.Path());
+    EXPECT_EQ(done.status, dry.status) << Describe(done.status);
+    EXPECT_EQ(Visible(done.err), Visible(dry.err));
+    if (c.code != 0) continue;
+    // The records that changed are those listed, in the table's order.
+    const std::string written = c.args[1] == "sub" ? "sub/in.ttf" : c.args[1];
+    const auto was = fontgen::ReadNameTable(fontgen::TableData(font, "name"));
+    const auto is = fontgen::ReadNameTable(fontgen::TableData(ReadFileBytes(dir.File(written)), "name"));
+    ASSERT_EQ(is.size(), was.size());
+    std::string changed, listed;
+    for (size_t i = 0; i < was.size(); ++i) {
+      if (is[i].bytes == was[i].bytes) continue;
+      char key[64];
+      std::snprintf(key, sizeof key, "name ID %d, platform %d, encoding %d, language 0x%04X",
+                    is[i].nameId, is[i].platform, is[i].encoding, is[i].language);
+      changed += std::string(key) + "\n";
+    }
+    for (size_t at = 0; at < dry.out.size();) {
+      const size_t end = dry.out.find('\n', at);
+      listed += dry.out.substr(at, dry.out.find(':', at) - at) + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(listed, changed);
+    ASSERT_EQ(unlink(dir.File(written).c_str()), 0);
+  }
+  // With --json: the listing of the font as it would be written, as --json
+  // prints the written font.
+  BatchResult dry = RunWithoutTerminal({"--json", "-n", "in.ttf", "new.ttf", "Zed", "/a"}, dir.Path());
+  EXPECT_EQ(dry.status, Exited(0)) << Visible(dry.err);
+  EXPECT_EQ(access(dir.File("new.ttf").c_str(), F_OK), -1);
+  ASSERT_EQ(RunWithoutTerminal({"-q", "in.ttf", "new.ttf", "Zed", "/a"}, dir.Path()).status, Exited(0));
+  EXPECT_EQ(dry.out, RunWithoutTerminal({"--json", "new.ttf"}, dir.Path()).out);
+  // A record /a would add has no text before it.
+  recipe.extraTables = {{"fvar", std::string(16, '\0')}};
+  dir.Write("variable.ttf", fontgen::BuildFont(recipe));
+  dry = RunWithoutTerminal({"-q", "-n", "variable.ttf", "v.ttf", "Zed", "Vexil", "/a"}, dir.Path());
+  EXPECT_TRUE(EndsWith(dry.out, "name ID 25, platform 3, encoding 1, language 0x0409: null -> "
+                                "\"ZedVexil\"\n"))
+      << dry.out;
 }
 
 // Under --quiet each message line names the font it is about, as typed, and

@@ -368,6 +368,33 @@ TEST(Editor, F10WithAnEmptyFieldRingsAndWritesNothing) {
   ExpectTerminalHandedBack(run);
 }
 
+// With -n, F10 writes nothing: the records that would change come after
+// the terminal is given back, below the lines the write would give, and the
+// existing output was not asked about.
+TEST(Editor, ADryRunListsWhatF10WouldWrite) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
+  dir.Write("out.ttf", "an earlier output");
+  TerminalRun run({"-n", "in.ttf", "out.ttf"}, dir.Path(), ShellSetup());
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
+  run.Send("Zed" + kEnter);
+  ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, {"Zed", "Bold", "Zed Bold"}, 18}));
+  run.Send(kF10);
+  EXPECT_EQ(run.Finish(), Exited(0));
+  // The list ends in LF alone, as a Unix tool's lines do; this terminal
+  // shows the bytes as written (no LF to CR LF).
+  const std::string listed = kOrchardListed + "\r\n"
+      "name ID 1, platform 3, encoding 1, language 0x0409: \"Orchard\" -> \"Zed\"\n"
+      "name ID 4, platform 3, encoding 1, language 0x0409: \"Orchard Bold\" -> \"Zed Bold\"\n";
+  const std::string& output = run.Session().Output();
+  EXPECT_TRUE(output.size() > listed.size() &&
+              output.compare(output.size() - listed.size(), listed.size(), listed) == 0)
+      << Visible(output.substr(output.size() - std::min<size_t>(output.size(), 300)));
+  EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"in.ttf", "out.ttf"}));
+  EXPECT_EQ(ReadFileBytes(dir.File("out.ttf")), "an earlier output");
+  ExpectTerminalHandedBack(run);
+}
+
 TEST(Editor, F3AfterReuseLeavesTheReadOnlyOutputAsItWas) {
   TempDir dir;
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));

@@ -435,6 +435,23 @@ int RefusedKind(const struct stat& st) {
   return 0;
 }
 
+// What an existing output refuses: its kind, or, unless the user agreed to
+// replace it, the lack of write permission.
+int RefusedExisting(const OutputEntry& entry, bool mayReplaceReadOnly) {
+  const struct stat& st = entry.st;
+  if (const int err = RefusedKind(st)) return err;
+  // Read-only is the absence of write permission, also for root, as the
+  // read-only attribute held on a PC for everybody.
+  if (!mayReplaceReadOnly) {
+    if ((st.st_mode & kAnyWrite) == 0) return EACCES;
+    const int r = entry.linkDirFd >= 0
+                      ? faccessat(entry.linkDirFd, entry.linkName.c_str(), W_OK, 0)
+                      : faccessat(entry.dirFd, entry.name.c_str(), W_OK, 0);
+    if (r != 0) return PcErrorCode(errno);  // EROFS too
+  }
+  return 0;
+}
+
 int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out) {
   OutputEntry entry;
   if (const int err = FindOutputEntry(path, entry)) return err;
@@ -443,16 +460,7 @@ int PrepareOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& 
   out.linkDirFd = entry.linkDirFd;
   const struct stat& st = entry.st;
   if (entry.exists) {
-    if (const int err = RefusedKind(st)) return err;
-    // Read-only is the absence of write permission, also for root, as the
-    // read-only attribute held on a PC for everybody.
-    if (!mayReplaceReadOnly) {
-      if ((st.st_mode & kAnyWrite) == 0) return EACCES;
-      const int r = entry.linkDirFd >= 0
-                        ? faccessat(entry.linkDirFd, entry.linkName.c_str(), W_OK, 0)
-                        : faccessat(entry.dirFd, entry.name.c_str(), W_OK, 0);
-      if (r != 0) return PcErrorCode(errno);  // EROFS too
-    }
+    if (const int err = RefusedExisting(entry, mayReplaceReadOnly)) return err;
     if (!S_ISREG(st.st_mode)) return OpenDirect(entry, out);
     // A regular file behind a /proc link has no name to replace.
     if (entry.linkDirFd >= 0) return ENOENT;
@@ -483,17 +491,24 @@ int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& o
   return err != 0 ? Abandon(out, err) : 0;
 }
 
-int ProbeOutput(const std::string& path) {
+int ProbeOutput(const std::string& path, bool create, bool mayReplaceReadOnly) {
   OutputEntry entry;
   if (const int err = FindOutputEntry(path, entry)) return err;
   OutputFile probe;
   probe.dirFd = entry.dirFd;
   probe.linkDirFd = entry.linkDirFd;
-  int err = entry.exists ? RefusedKind(entry.st) : 0;
+  int err = entry.exists ? RefusedExisting(entry, mayReplaceReadOnly) : 0;
   if (err != 0) return Abandon(probe, err);
   // An existing output that is not a regular file takes no new file beside
-  // it: it is written into, or refused, as it stands.
-  if (!entry.exists || S_ISREG(entry.st.st_mode)) err = CreateNewFile(probe, kReplacementMode);
+  // it: it is written into, or refused, as it stands. Without a file made,
+  // the directory's permission says what the making would.
+  if (!entry.exists || S_ISREG(entry.st.st_mode)) {
+    if (create) {
+      err = CreateNewFile(probe, kReplacementMode);
+    } else if (faccessat(entry.dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+      err = PcErrorCode(errno);
+    }
+  }
   RemovePendingOutput();
   return Abandon(probe, err);
 }

@@ -83,9 +83,11 @@ struct OutputFile {
 // world-writable directory by somebody else.
 int CreateOutput(const std::string& path, bool mayReplaceReadOnly, OutputFile& out);
 // 0 when a write could take the output: no directory, block device or socket
-// stands there, and its directory takes the new file the write creates
-// beside it (tried, then removed); else the error code that write would meet.
-int ProbeOutput(const std::string& path);
+// stands there, nor a file that may not be written (unless
+// `mayReplaceReadOnly`), and its directory takes the new file the write
+// creates beside it (with `create` tried, then removed; else by its
+// permission, nothing made); else the error code that write would meet.
+int ProbeOutput(const std::string& path, bool create, bool mayReplaceReadOnly);
 // One write request.
 int WriteOutputPiece(OutputFile& out, const uint8_t* data, size_t size);
 // Flushes, acts on an interrupt while every existing file is still as it

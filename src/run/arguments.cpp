@@ -18,6 +18,7 @@ namespace {
 
 bool IsQuietOption(const std::string& word) { return word == "--quiet" || word == "-q"; }
 bool IsJsonOption(const std::string& word) { return word == "--json"; }
+bool IsDryRunOption(const std::string& word) { return word == "--dry-run" || word == "-n"; }
 // Options only when they stand alone.
 bool IsAnswerOption(const std::string& word) {
   return word == "--help" || word == "-h" || word == "--version" || word == "-V";
@@ -25,8 +26,8 @@ bool IsAnswerOption(const std::string& word) {
 // "--" ends the options that open the command line.
 bool IsEndOfOptions(const std::string& word) { return word == "--"; }
 bool IsOptionWord(const std::string& word) {
-  return IsQuietOption(word) || IsJsonOption(word) || IsAnswerOption(word) ||
-         IsEndOfOptions(word);
+  return IsQuietOption(word) || IsJsonOption(word) || IsDryRunOption(word) ||
+         IsAnswerOption(word) || IsEndOfOptions(word);
 }
 
 bool IsReuseOption(const std::string& word) { return word == "/r" || word == "/R"; }
@@ -124,7 +125,8 @@ void RefuseLateOptions(const std::vector<std::string>& args, size_t from) {
   for (size_t i = from; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (!IsOptionWord(word)) continue;
-    if ((Shared.Quiet && IsQuietOption(word)) || (Shared.JsonListing && IsJsonOption(word))) {
+    if ((Shared.Quiet && IsQuietOption(word)) || (Shared.JsonListing && IsJsonOption(word)) ||
+        (Shared.DryRun && IsDryRunOption(word))) {
       ErrorExit("The option " + word + " is given twice.");
     }
     WriteLine(Channel::ScreenOut, "The option " + word + " is out of place: options come first.");
@@ -234,15 +236,20 @@ std::string ShownFileName(std::string_view typed) {
 void ParseArguments() {
   std::vector<std::string>& args = Shared.Arguments;
   // First, before any mode; a file of that name is ./--quiet.
+  // In any order, each once: a second one is refused below.
   size_t first = 0;
-  if (first < args.size() && IsQuietOption(args[first])) {
-    Shared.Quiet = true;
-    PrefixMessageLines("glyphtag: ");
-    ++first;
-  }
-  if (first < args.size() && IsJsonOption(args[first])) {
-    Shared.JsonListing = true;  // a machine mode: no banner, and one font
-    ++first;
+  for (; first < args.size(); ++first) {
+    const std::string& word = args[first];
+    if (IsQuietOption(word) && !Shared.Quiet) {
+      Shared.Quiet = true;
+      PrefixMessageLines("glyphtag: ");
+    } else if (IsJsonOption(word) && !Shared.JsonListing) {
+      Shared.JsonListing = true;  // a machine mode: no banner
+    } else if (IsDryRunOption(word) && !Shared.DryRun) {
+      Shared.DryRun = true;
+    } else {
+      break;
+    }
   }
   // As POSIX utilities have it: the next word is the font, whatever it is.
   const bool optionsEnded = first < args.size() && IsEndOfOptions(args[first]);
@@ -259,7 +266,8 @@ void ParseArguments() {
 
   if (!Shared.Quiet && !Shared.JsonListing) WriteBanner();
   RefuseLateOptions(args, optionsEnded ? 1 : 0);
-  if (Shared.JsonListing && n != 1) {
+  // A dry run's --json lists the font as it would be written.
+  if (Shared.JsonListing && !(Shared.DryRun && n >= 2) && n != 1) {
     ErrorExit("Use --json with one font file: glyphtag --json FONT.TTF");
   }
   RefuseBlankFileName(args[0], "font");
@@ -306,11 +314,14 @@ void ParseArguments() {
   // The editor opens only for an output the write can take: the typed names
   // are not lost to a refusal at the end.
   if (n == 2) {
-    if (const int err = ProbeOutput(Shared.OutFilePath)) RunTimeError(err, "WriteFont");
+    if (const int err = ProbeOutput(Shared.OutFilePath, !Shared.DryRun, true)) {
+      RunTimeError(err, "WriteFont");
+    }
   }
 
-  Shared.OutAttrSaved = false;
-  if (!forceReuse && FileExists(Shared.OutFilePath)) {
+  // A dry run asks nothing: it goes on as if the answer were yes.
+  Shared.OutAttrSaved = Shared.DryRun && !forceReuse && FileExists(Shared.OutFilePath);
+  if (!forceReuse && !Shared.DryRun && FileExists(Shared.OutFilePath)) {
     // Reached another way than by its own name (a hard link, another path).
     Shared.OutputIsInput = outputIsInput && Shared.OutFilePath != Shared.InFilePath;
     AskToReuseOutput();

@@ -46,6 +46,7 @@ void RunGlyphtag(const std::vector<std::string>& arguments) {
   if (!Shared.ChangeRequested) ListFont();
   ObtainNewNames();
   RenameFont();
+  if (Shared.DryRun) PreviewFont();
   WriteFont();
   ReportFamilyRecords();
   ReportOtherSystems();

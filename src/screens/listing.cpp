@@ -80,11 +80,11 @@ std::string JsonHex(const std::string& bytes) {
 
 }  // namespace
 
-void ListNamesAsJson(const std::optional<std::u16string>& family,
+void ListNamesAsJson(std::string_view file, const std::optional<std::u16string>& family,
                      const std::optional<std::u16string>& style,
                      const std::optional<std::u16string>& full,
                      const std::vector<FoundRecord>& records) {
-  std::string json = "{\"file\": " + JsonPath(Shared.InFilePath) + ", \"family\": " +
+  std::string json = "{\"file\": " + JsonPath(file) + ", \"family\": " +
                      JsonName(family) + ", \"style\": " + JsonName(style) + ", \"full\": " +
                      JsonName(full) + ", \"records\": [";
   for (size_t i = 0; i < records.size(); ++i) {
@@ -99,6 +99,22 @@ void ListNamesAsJson(const std::optional<std::u16string>& family,
   json += records.empty() ? "]}\n" : "\n]}\n";
   // Already UTF-8: the bytes as they are, not code page 437 text.
   if (const int err = WriteStandardOutputBytes(json)) RunTimeError(err, "ListNames");
+  CloseChannel(Channel::ScreenOut);
+  EndProcess(0);
+}
+
+void ListChanges(const std::vector<ChangedRecord>& changes) {
+  std::string lines;
+  for (const ChangedRecord& c : changes) {
+    char language[8];
+    std::snprintf(language, sizeof language, "0x%04X", c.key.language);
+    lines += "name ID " + std::to_string(c.key.nameId) + ", platform " +
+             std::to_string(c.key.platform) + ", encoding " + std::to_string(c.key.encoding) +
+             ", language " + language + ": " + JsonName(c.before) + " -> " + JsonText(c.after) +
+             "\n";
+  }
+  // Already UTF-8, as the JSON listing is.
+  if (const int err = WriteStandardOutputBytes(lines)) RunTimeError(err, "ListChanges");
   CloseChannel(Channel::ScreenOut);
   EndProcess(0);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/values.h"
@@ -25,11 +26,24 @@ inline constexpr char kListingFull[] = "Full font name:   ";
 // ends the run.
 [[noreturn]] void ListNames(const std::vector<ListingRow>& rows);
 
-// Reads Shared.InFilePath; writes the three names (null where the font has
+// Writes the file's path and its three names (null where the font has
 // none) and every record, in the table's order, as one JSON object on
 // standard output (a record's text when it decodes exactly to whole
 // characters, else its bytes) and ends the run.
-[[noreturn]] void ListNamesAsJson(const std::optional<std::u16string>& family,
+[[noreturn]] void ListNamesAsJson(std::string_view file,
+                                  const std::optional<std::u16string>& family,
                                   const std::optional<std::u16string>& style,
                                   const std::optional<std::u16string>& full,
                                   const std::vector<FoundRecord>& records);
+
+// A record a rename would change: its text before (none for a record it
+// adds) and after.
+struct ChangedRecord {
+  NameKey key;
+  std::optional<std::u16string> before;
+  std::u16string after;
+};
+// A dry run's list: a line for each record, in the table's order, on
+// standard output ("name ID 6, platform 3, encoding 1, language 0x0409:
+// "Lohit-Tamil" -> "Eco-Fam"", the texts as JSON strings), and ends the run.
+[[noreturn]] void ListChanges(const std::vector<ChangedRecord>& changes);

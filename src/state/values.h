@@ -44,6 +44,7 @@ struct RunValues {
   bool OutputIsInput = false;    // the output names the input by another path
   bool Quiet = false;            // "--quiet": no banner
   bool JsonListing = false;      // "--json": every record as JSON, no banner
+  bool DryRun = false;           // "-n": the changes listed, nothing written
 
   // Set by the command line (family) or the name stage and the editor: the
   // new names as 8-bit text, as shown, and where each came from.

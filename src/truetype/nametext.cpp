@@ -83,17 +83,19 @@ std::string WithinNameLimit(const std::string& encoded) {
   return encoded.substr(0, 2 * units);
 }
 
+void ListFontAsJson(std::string_view file) {
+  // A font may lack any of the three: its field is null then.
+  const auto text = [](const NameSlot& slot) {
+    return slot.found() ? std::optional(Utf16Units(Font.Records.at(slot.index).bytes))
+                        : std::nullopt;
+  };
+  DecodeEveryRecord();
+  ListNamesAsJson(file, text(Font.FamilyRecord), text(Font.StyleRecord), text(Font.FullRecord),
+                  Font.Records);
+}
+
 void ListFont() {
-  if (Shared.JsonListing) {
-    // A font may lack any of the three: its field is null then.
-    const auto text = [](const NameSlot& slot) {
-      return slot.found() ? std::optional(Utf16Units(Font.Records.at(slot.index).bytes))
-                          : std::nullopt;
-    };
-    DecodeEveryRecord();
-    ListNamesAsJson(text(Font.FamilyRecord), text(Font.StyleRecord), text(Font.FullRecord),
-                    Font.Records);
-  }
+  if (Shared.JsonListing) ListFontAsJson(Shared.InFilePath);
   ListNames({{kListingFile, Shared.InFileName},
              {kListingFamily, ReadName(Font.FamilyRecord).text},
              {kListingStyle, ReadName(Font.StyleRecord).text},

@@ -104,22 +104,8 @@ void CheckRewrittenParts() {
   CheckHeadsKeepClear();
 }
 
-bool KeyBefore(const NameKey& a, const NameKey& b) {
-  return std::tie(a.platform, a.encoding, a.language, a.nameId) <
-         std::tie(b.platform, b.encoding, b.language, b.nameId);
-}
-
-// The added record goes before the first record that sorts after it, as
-// the records are kept in order; those after it and the language tags move
-// up by one record, into room the tail's move left.
-int AddedRecordIndex() {
-  int at = 0;
-  while (at < Font.NameCount && !KeyBefore(Font.AddedKey, Font.Records[static_cast<size_t>(at)].key)) {
-    ++at;
-  }
-  return at;
-}
-
+// Those after the added record and the language tags move up by one
+// record, into room the tail's move left.
 void InsertAddedRecord() {
   const int32_t from = NameRecordAt(AddedRecordIndex());
   MoveImageBytes(from + kNameRecordSize, from, Font.NewStorageStart - from);
@@ -134,6 +120,18 @@ void InsertAddedRecord() {
 }
 
 }  // namespace
+
+int AddedRecordIndex() {
+  const auto before = [](const NameKey& a, const NameKey& b) {
+    return std::tie(a.platform, a.encoding, a.language, a.nameId) <
+           std::tie(b.platform, b.encoding, b.language, b.nameId);
+  };
+  int at = 0;
+  while (at < Font.NameCount && !before(Font.AddedKey, Font.Records[static_cast<size_t>(at)].key)) {
+    ++at;
+  }
+  return at;
+}
 
 void RebuildStorage() {
   CheckRewrittenParts();

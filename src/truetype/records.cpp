@@ -329,7 +329,7 @@ void FindNameRecords() {
     Font.Records.push_back(std::move(r));
   }
   // The JSON listing shows every record of any font that loads.
-  if (!Shared.JsonListing &&
+  if ((!Shared.JsonListing || Shared.ChangeRequested) &&
       (!Font.FamilyRecord.found() || !Font.StyleRecord.found() || !Font.FullRecord.found())) {
     ErrorExit("Unable to find the Microsoft US English versions of the font names.");
   }

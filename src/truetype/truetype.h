@@ -162,6 +162,8 @@ std::string WithinNameLimit(const std::string& encoded);
 // List mode: reads the three records, Shared.JsonListing and Font.Records;
 // lists them (as JSON with every record) and ends the run.
 [[noreturn]] void ListFont();
+// The JSON listing of the font in the image, under this file's path; ends the run.
+[[noreturn]] void ListFontAsJson(std::string_view file);
 // Reads the three records, Shared.Interactive, NewFamily, OutFilePath (its
 // directory is tried before the editor); the editor supplies the names, or
 // automatic mode derives them; sets Shared.NewFamily (editor), NewStyle,
@@ -223,6 +225,10 @@ void ReportFamilyRecords();
 void ReportOtherSystems();
 
 // Rebuild and relayout.
+// Where the record the family stage adds goes: before the first record that
+// sorts after it, as the records are kept in order (reads Font.Records,
+// AddedKey).
+int AddedRecordIndex();
 // Reads the naming-table values and Font.NewStrings; sets Font.NewStorage,
 // NewStorageLength, NewNameLength, Padding and the records' lengths and offsets.
 void RebuildStorage();
@@ -240,6 +246,13 @@ void ComputeTableChecksums();
 void ComputeChecksumAdjustment();
 // Reads Shared.OutFilePath, OutAttrSaved, Font.NewFontSize; writes the output file.
 void WriteFont();
+
+// The dry run ("-n"), in place of the write: reads Shared.OutFilePath,
+// OutAttrSaved, JsonListing, Font.Records, NewStrings and the added record;
+// ends the run with the run-time error the write would meet, or after the
+// lines the write would give, with the records that would change (or, with
+// --json, the listing of the font as it would be written) on standard output.
+[[noreturn]] void PreviewFont();
 
 // Ends the run for a font that is damaged: the report's first line names the
 // file, the second says what is wrong.
