@@ -124,8 +124,9 @@ def check_completions(usr):
         cases = [
             (["glyphtag", ""], fonts),
             (["glyphtag", "fonts/"], ["fonts/c.ttf"]),
-            (["glyphtag", "-"], ["--help", "--json", "--quiet", "--version"]),
-            (["glyphtag", "-q", "-"], ["--help", "--json", "--version"]),
+            (["glyphtag", "-"], ["--dry-run", "--help", "--json", "--quiet", "--version"]),
+            (["glyphtag", "-q", "-"], ["--dry-run", "--help", "--json", "--version"]),
+            (["glyphtag", "--json", "-n", "-"], ["--help", "--quiet", "--version"]),
             (["glyphtag", "--quiet", ""], fonts),
             (["glyphtag", "a.ttf", ""], fonts),
             (["glyphtag", "a.ttf", "'"], ["*"]),
@@ -137,6 +138,8 @@ def check_completions(usr):
             (["glyphtag", "--json", ""], fonts),
             (["glyphtag", "-q", "--json", ""], fonts),
             (["glyphtag", "--json", "a.ttf", ""], []),
+            (["glyphtag", "-n", "--json", "a.ttf", ""], fonts),
+            (["glyphtag", "--dry-run", "-q", "a.ttf", "out.ttf", "Name", "/"], ["/a", "/r"]),
         ]
         for shell, path, complete in SHELLS:
             script = os.path.join(usr, *path)
