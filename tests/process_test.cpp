@@ -532,6 +532,10 @@ TEST(DryRun, ListsWhatTheSameCommandWithoutItThenWrites) {
   const std::vector<Case> cases = {
       {{"in.ttf", "new.ttf", "Zed"}, 0, plain},
       {{"in.ttf", "new.ttf", "Zed", "/a"}, 0, whole},
+      // The lines after the write, the Windows one among them, as the write gives them.
+      {{"in.ttf", "new.ttf", "Abcdefghij", "Klmnopqrst", "Uvwxyzabcd", "E"}, 0,
+       line(1, 3, "\"" + q + "\"", "\"Abcdefghij Klmnopqrst Uvwxyzabcd E\"") +
+           line(4, 3, "\"" + q + " Bold\"", "\"Abcdefghij Klmnopqrst Uvwxyzabcd E Bold\"")},
       // An existing output: no question, as if the answer were yes.
       {{"in.ttf", "old.ttf", "Zed"}, 0, plain},
       {{"in.ttf", "sub", "Zed"}, 0, plain},

@@ -395,6 +395,31 @@ TEST(Editor, ADryRunListsWhatF10WouldWrite) {
   ExpectTerminalHandedBack(run);
 }
 
+// A family longer than Windows shows and a style the style bits don't say,
+// typed in the editor: a line each after the write, below the desktops' one.
+TEST(Editor, TypedNamesOtherSystemsReadOtherwiseGetALineEach) {
+  TempDir dir;
+  dir.Write("in.ttf", OrchardFont(fontgen::Style::Regular));
+  TerminalRun run({"in.ttf", "out.ttf"}, dir.Path(), ShellSetup());
+  const Names regular = {"Orchard", "Regular", "Orchard"};
+  ASSERT_TRUE(ShowsEditor(run, {regular, regular, 16}));
+  const std::string family = "Abcdefghij Klmnopqrst Uvwxyzabcd";  // 32 characters
+  run.Send(family + kEnter);
+  ASSERT_TRUE(ShowsEditor(run, {regular, {family, "Regular", family}, 18}));
+  run.Send("Bold" + kEnter);
+  ASSERT_TRUE(ShowsEditor(run, {regular, {family, "Bold", family + " Bold"}, 20}));
+  run.Send(kF10);
+  EXPECT_EQ(run.Finish(), Exited(0));
+  EXPECT_EQ(ShellScreenDifferences(
+                run.View(),
+                ShellWithBanner(
+                    {kOrchardListed,
+                     "Windows shows at most 31 characters of a family name; this one has 32.",
+                     "Applications that read the style bits still take this font as Regular."})),
+            "");
+  ExpectTerminalHandedBack(run);
+}
+
 TEST(Editor, F3AfterReuseLeavesTheReadOnlyOutputAsItWas) {
   TempDir dir;
   dir.Write("in.ttf", OrchardFont(fontgen::Style::Bold));
