@@ -159,6 +159,8 @@ std::string DeriveEncodedFullName(const std::string& family, const std::string& 
 // A name as it goes into the font (UTF-16BE) cut to the 255 code units of a
 // shown name, a surrogate pair kept whole or dropped.
 std::string WithinNameLimit(const std::string& encoded);
+
+// The name stage.
 // List mode: reads the three records, Shared.JsonListing and Font.Records;
 // lists them (as JSON with every record) and ends the run.
 [[noreturn]] void ListFont();
