@@ -67,7 +67,7 @@ TEST_F(CommandLine, BannerIsFourBoxedLinesOf79Columns) {
   EXPECT_EQ(inner.substr(left, 77 - left - right), kMakerNotice);
   EXPECT_TRUE(right == left || right == left + 1) << left << " " << right;
   EXPECT_EQ(Row(4), "\xC8" + rule + "\xBC");
-  EXPECT_EQ(Row(5), "");
+  EXPECT_EQ(Row(kRowBelowBanner), "");
 }
 
 struct ModeCase {
@@ -107,7 +107,7 @@ TEST_F(CommandLine, ModesAndTheReuseOption) {
     if (!c.interactive) {
       EXPECT_EQ(Shared.NewFamily, c.newFamily);
     }
-    EXPECT_EQ(Row(5), "");  // no prompt
+    EXPECT_EQ(Row(kRowBelowBanner), "");  // no prompt
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(CommandLine, AllNamesOptionAfterAFamilyWordInEitherOrderWithReuse) {
     // The existing b.ttf is asked about unless "/r" counted (no key: n).
     args[1] = "b.ttf";
     EXPECT_EQ(Run(args), c.reuse ? 0 : 1);
-    EXPECT_EQ(Row(5).empty(), c.reuse);
+    EXPECT_EQ(Row(kRowBelowBanner).empty(), c.reuse);
   }
 }
 
@@ -155,7 +155,7 @@ TEST_F(CommandLine, StarIsTheInputFileAsTyped) {
   ASSERT_EQ(Run({"a.ttf", "*"}, {'y'}), 0);
   EXPECT_EQ(Shared.OutFileName, "A.TTF");
   EXPECT_EQ(Shared.OutFilePath, "a.ttf");  // file access keeps the case
-  EXPECT_EQ(Row(5), "A.TTF already exists.  Do you want to reuse it? (y/n) y");
+  EXPECT_EQ(Row(kRowBelowBanner), "A.TTF already exists.  Do you want to reuse it? (y/n) y");
 }
 
 struct NameCase {
@@ -205,7 +205,7 @@ TEST_F(CommandLine, FamilyNameQuotationRules) {
       EXPECT_EQ(Shared.NewFamily, c.newFamily);
     } else {
       EXPECT_EQ(Run(args), 1);
-      EXPECT_EQ(Row(5), c.message);
+      EXPECT_EQ(Row(kRowBelowBanner), c.message);
     }
   }
 }
@@ -220,8 +220,8 @@ TEST_F(CommandLine, MissingInputFile) {
   };
   for (const auto& [name, message] : cases) {
     EXPECT_EQ(Run({name, "b.ttf", "Name"}), 1) << name;
-    EXPECT_EQ(Row(5), message);
-    EXPECT_EQ(Row(6), "");
+    EXPECT_EQ(Row(kRowBelowBanner), message);
+    EXPECT_EQ(Row(kRowBelowBanner + 1), "");
   }
 }
 
@@ -335,8 +335,8 @@ TEST_F(CommandLine, InputMustBeARegularFile) {
     SCOPED_TRACE(args.size());
     // Refused at once: no reuse question, and nothing opens the FIFO to wait on it.
     EXPECT_EQ(Run(args), 1);
-    EXPECT_EQ(Row(5), "PIPE.TTF is not a regular file.");
-    EXPECT_EQ(Row(6), "");
+    EXPECT_EQ(Row(kRowBelowBanner), "PIPE.TTF is not a regular file.");
+    EXPECT_EQ(Row(kRowBelowBanner + 1), "");
   }
 }
 
@@ -377,12 +377,12 @@ TEST_F(CommandLine, ExpandedStarIsRefusedBeforeAnyFileIsTouched) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     EXPECT_EQ(Run(c.args), c.refused ? 1 : 0);
     if (c.refused) {
-      EXPECT_EQ(Row(5),
+      EXPECT_EQ(Row(kRowBelowBanner),
                 "The output and the first word of the family name both name files in one");
-      EXPECT_EQ(Row(6),
+      EXPECT_EQ(Row(kRowBelowBanner + 1),
                 "directory, as when the shell expands an unquoted *.  Quote the star: '*'.");
     } else {
-      EXPECT_EQ(Row(5), "");
+      EXPECT_EQ(Row(kRowBelowBanner), "");
     }
   }
   EXPECT_EQ(Run({"a.ttf", "dangling", "b.ttf", "/r"}), 1);
@@ -416,8 +416,8 @@ TEST_F(CommandLine, ReusePromptTakesOnlyYesOrNo) {
   for (const PromptCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
     EXPECT_EQ(Run({"a.ttf", "b.ttf"}, c.keys), c.exitCode);
-    EXPECT_EQ(Row(5), prompt + c.echo);
-    EXPECT_EQ(Row(6), "");
+    EXPECT_EQ(Row(kRowBelowBanner), prompt + c.echo);
+    EXPECT_EQ(Row(kRowBelowBanner + 1), "");
     EXPECT_EQ(MemoryConsole().row, 6);
     EXPECT_EQ(MemoryConsole().col, 1);
     if (c.exitCode == 0) {
@@ -431,13 +431,13 @@ TEST_F(CommandLine, ReusePromptTakesOnlyYesOrNo) {
 
 TEST_F(CommandLine, InterruptAtTheReusePrompt) {
   EXPECT_EQ(Run({"a.ttf", "b.ttf"}, {'x', kScriptInterrupt, 'y'}), 255);
-  EXPECT_EQ(Row(5), "B.TTF already exists.  Do you want to reuse it? (y/n) ^C");
+  EXPECT_EQ(Row(kRowBelowBanner), "B.TTF already exists.  Do you want to reuse it? (y/n) ^C");
 }
 
 TEST_F(CommandLine, OversizedArgumentsAreCutNotOverflowed) {
   const std::string longName(10000, 'x');
   EXPECT_EQ(Run({longName}), 1);
-  EXPECT_EQ(Row(5) + Row(6) + Row(7) + Row(8),
+  EXPECT_EQ(Row(kRowBelowBanner) + Row(kRowBelowBanner + 1) + Row(kRowBelowBanner + 2) + Row(kRowBelowBanner + 3),
             ("The file name is too long: " + std::string(255, 'X')).substr(0, 255));
 
   ASSERT_EQ(Run({"a.ttf", "c.ttf", longName}), 0);

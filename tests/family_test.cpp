@@ -750,7 +750,7 @@ TEST_F(WholeFamily, TheEditorChangesTheThreeNamesOnlyAndNotesWhatDesktopsList) {
   Write("in.ttf", font);
   ASSERT_EQ(Run({"in.ttf", "out.ttf"}, JoinKeys({TypedKeys("Eco Fam\r"), kKeyF10})), 0);
   EXPECT_EQ(Font.NewStrings.size(), 3u);
-  EXPECT_EQ(Messages(1), std::vector<std::string>{
+  EXPECT_EQ(Messages(kRowAfterEditor), std::vector<std::string>{
                              "Desktops still list \"Dawn Serif\" (name ID 16); /a renames it."});
   EXPECT_EQ(Font.FamilyLeft.nameId + Font.FamilyLeft.encoding + Font.FamilyLeft.characters, 0);
   const std::vector<NameRecord> before = fontgen::ReadNameTable(fontgen::TableData(font, "name"));

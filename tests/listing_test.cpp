@@ -117,7 +117,7 @@ TEST_F(ListMode, JsonListsAFontWithoutTheThreeNames) {
             "  {\"platform\": 3, \"encoding\": 1, \"language\": 1033, \"nameID\": 4, \"text\": "
             "\"\"}\n"
             "]}\n");
-  EXPECT_EQ(Messages(1), std::vector<std::string>{});
+  EXPECT_EQ(Messages(kRowAfterEditor), std::vector<std::string>{});
 }
 
 // The JSON listing refuses what list mode refuses, with the same message and

@@ -83,8 +83,7 @@ TEST_F(OtherSystems, TheWindowsLimitAndTheStyleBitsGetALine) {
     if (c.words.empty()) args.pop_back();
     std::remove("out.ttf");
     ASSERT_EQ(Run(args, c.keys), 0);
-    // The editor's lines come below its cleared screen, the others below the banner.
-    EXPECT_EQ(Messages(c.words.empty() ? 1 : 5), c.lines);
+    EXPECT_EQ(Messages(c.words.empty() ? kRowAfterEditor : kRowBelowBanner), c.lines);
   }
 }
 

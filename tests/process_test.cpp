@@ -435,7 +435,7 @@ TEST(BatchInput, ADirectoryAsTheOutputGetsTheInputsFileName) {
   BatchResult r = RunWithoutTerminal({"-q", "font.ttf", "Fonts.d/", "Zed", "/r"}, ws.dir.Path());
   EXPECT_EQ(r.status, Exited(0)) << Visible(r.err);
   EXPECT_TRUE(Contains(RunWithoutTerminal({"Fonts.d/font.ttf"}, ws.dir.Path()).out,
-                       "Font family name: Zed\r\n"));
+                       ListingLine({kListingFamily, "Zed"})));
   const std::string written = ReadFileBytes(ws.dir.File("Fonts.d/font.ttf"));
   r = RunWithoutTerminal({"font.ttf", "Fonts.d", "Other"}, ws.dir.Path());
   EXPECT_EQ(r.status, Exited(1));
@@ -490,7 +490,8 @@ TEST(BatchInput, AnOutputThatIsTheInputIsRefusedOrAskedAbout) {
   EXPECT_EQ(DirectoryEntries(dir.Path()), (std::vector<std::string>{"fonts", "hard.ttf", "lnk"}));
   // "*" keeps its meaning.
   EXPECT_EQ(RunWithoutTerminal({"-q", "fonts/a.ttf", "*", "New", "/r"}, dir.Path()).status, Exited(0));
-  EXPECT_TRUE(Contains(RunWithoutTerminal({"fonts/a.ttf"}, dir.Path()).out, "Font family name: New\r\n"));
+  EXPECT_TRUE(Contains(RunWithoutTerminal({"fonts/a.ttf"}, dir.Path()).out,
+                       ListingLine({kListingFamily, "New"})));
 }
 
 // -n: the run as without it, but for the write: nothing is asked, nothing
@@ -811,12 +812,12 @@ TEST(PlainAnswer, AFileNamedLikeAnOptionIsReachedAsAPath) {
     SCOPED_TRACE(testing::PrintToString(args));
     r = RunWithoutTerminal(args, ws.dir.Path());
     EXPECT_EQ(r.status, Exited(0)) << Visible(r.err);
-    EXPECT_TRUE(Contains(r.out, "Font family name: Orchard\r\n")) << Visible(r.out);
+    EXPECT_TRUE(Contains(r.out, ListingLine({kListingFamily, "Orchard"}))) << Visible(r.out);
   }
   r = RunWithoutTerminal({"--", "-dash.ttf", "-new.ttf", "Newname"}, ws.dir.Path());
   EXPECT_EQ(r.status, Exited(0)) << Visible(r.err);
   EXPECT_TRUE(Contains(RunWithoutTerminal({"--", "-new.ttf"}, ws.dir.Path()).out,
-                       "Font family name: Newname\r\n"));
+                       ListingLine({kListingFamily, "Newname"})));
 }
 
 // --- Text from outside: every control shows as its picture ---

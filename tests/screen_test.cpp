@@ -428,7 +428,7 @@ TEST(Editor, F3AfterReuseLeavesTheReadOnlyOutputAsItWas) {
   ASSERT_EQ(chmod(dir.File("out.ttf").c_str(), 0444), 0);
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
   ASSERT_TRUE(run.WaitForScreen([](const Screen& s) -> std::string {
-    return s.Row(5) == "OUT.TTF already exists.  Do you want to reuse it? (y/n)" ? ""
+    return s.Row(kRowBelowBanner) == "OUT.TTF already exists.  Do you want to reuse it? (y/n)" ? ""
                                                                                  : "no prompt\n";
   }));
   run.Send("y");
@@ -1159,7 +1159,7 @@ TEST_P(ReuseAnswer, IsEchoedAfterThePromptBelowTheBanner) {
   };
   ASSERT_TRUE(run.WaitForScreen([&](const Screen& s) {
     std::string d = banner(s);
-    if (s.Row(5) + " " != prompt) d += "row 5: " + s.Row(5) + "\n";
+    if (s.Row(kRowBelowBanner) + " " != prompt) d += "row 5: " + s.Row(kRowBelowBanner) + "\n";
     if (s.CursorPos().row != 5 || s.CursorPos().col != static_cast<int>(prompt.size()) + 1) {
       d += "the cursor is not after the prompt\n";
     }
@@ -1169,11 +1169,11 @@ TEST_P(ReuseAnswer, IsEchoedAfterThePromptBelowTheBanner) {
   EXPECT_EQ(run.Finish(), Exited(c.code));
   const Screen& s = run.View();
   EXPECT_EQ(banner(s), "");
-  EXPECT_EQ(s.Row(5), prompt + c.echo) << "only the answer is echoed";
+  EXPECT_EQ(s.Row(kRowBelowBanner), prompt + c.echo) << "only the answer is echoed";
   // After the write, the line on the Macintosh family name that desktops list.
   const std::string note = c.code == 0 ? kOrchardListed : "";
-  EXPECT_EQ(s.Row(6), note) << s.Dump();
-  EXPECT_EQ(s.Row(7), "") << s.Dump();
+  EXPECT_EQ(s.Row(kRowBelowBanner + 1), note) << s.Dump();
+  EXPECT_EQ(s.Row(kRowBelowBanner + 2), "") << s.Dump();
   EXPECT_EQ(s.CursorPos().row, c.code == 0 ? 7 : 6);
   EXPECT_EQ(s.CursorPos().col, 1);
   const std::string out = ReadFileBytes(dir.File("out.ttf"));
@@ -1200,7 +1200,7 @@ TEST(TypeAhead, IsDroppedWhenThePromptTakesItsAnswer) {
   dir.Write("out.ttf", "an earlier output");
   TerminalRun run({"in.ttf", "out.ttf"}, dir.Path());
   ASSERT_TRUE(run.WaitForScreen([](const Screen& s) -> std::string {
-    return s.Row(5) == "OUT.TTF already exists.  Do you want to reuse it? (y/n)" ? ""
+    return s.Row(kRowBelowBanner) == "OUT.TTF already exists.  Do you want to reuse it? (y/n)" ? ""
                                                                                  : "no prompt\n";
   }));
   run.Send("yes");

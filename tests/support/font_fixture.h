@@ -68,8 +68,8 @@ class FontRun : public ::testing::Test {
   }
 
   // The screen's lines below the banner, up to the first empty one.
-  // The screen's lines from `firstRow` (after the banner's four) to the first empty one.
-  static std::vector<std::string> Messages(int firstRow = 5) {
+  // The screen's lines from `firstRow` to the first empty one.
+  static std::vector<std::string> Messages(int firstRow = kRowBelowBanner) {
     std::vector<std::string> lines;
     for (int r = firstRow; r <= kScreenRows; ++r) {
       std::string s = MemoryRowText(r);

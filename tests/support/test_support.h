@@ -61,6 +61,13 @@ enum class Node { CharacterNull, CharacterFull, Block, Fifo, Socket };
 // Makes a node of that kind at path; false when this process may not.
 bool MakeNode(Node kind, const std::string& path);
 
+// Where a run's lines start on the 80 x 25 screen. The banner takes the
+// first four rows, so a message, the reuse question or the line after a
+// write starts on the fifth; the editor clears the screen as it ends, so
+// what its write says starts on the first.
+constexpr int kRowBelowBanner = 5;
+constexpr int kRowAfterEditor = 1;
+
 // Scripted keys of the in-memory keyboard: PC key codes, 0 before a scan code.
 using KeyScript = std::vector<int>;
 const KeyScript kKeyF3 = {0, 0x3D};
