@@ -8,6 +8,10 @@
       prints; the colour example is checked on a pseudo-terminal as well
   docs_test.py docfile GLYPHTAG.DOC
       plain ASCII, lines of at most 79 columns
+  docs_test.py messages SOURCE_DIR GLYPHTAG.DOC
+      the messages of section 11 are the "// Message: " lines of the
+      sources, both ways; each such line stands above code that holds most
+      of its words, and each place that writes a message has one above it
   docs_test.py manpage GLYPHTAG.1 DOCDIR
       groff -man -Tutf8 -ww -z and mandoc -Tlint say nothing, the date is
       one they parse, the sections are there, and FILES names DOCDIR
@@ -355,6 +359,87 @@ def docfile(path):
     finish("docfile")
 
 
+# The messages: section 11 of GLYPHTAG.DOC against the program's sources,
+# where each line of a designed message stands as a "// Message: " comment
+# right above the code that writes it.
+MARKER = re.compile(r"^\s*// Message: (.*)$")
+# What writes a message: the check asks a marker above each.
+WRITES = re.compile(r'(ErrorExit|RejectDamagedFont)\("|WriteLine\(Channel::ScreenOut,\s*("|$)|'
+                    r'constexpr char k\w*Line\[\] =')
+# The words that stand for a value in section 11.
+PLACEHOLDER = re.compile(r"\b(?:NAME|NNN|N|OPTION|CHARSET|PLACE|FAMILY|STYLE|A|B)\b|U\+\.\.\.|\.\.\.|\d[\d,]*")
+LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
+
+
+def section_messages(path):
+    """The message lines of section 11: the lines two spaces in (but an
+    example's introduction), and the lines further in of a block that
+    follows a line ending in a colon and an empty line (but a list's item
+    and an example's commands and output)."""
+    lines = open(path).read().split("\n")
+    start = lines.index("11. MESSAGES")
+    end = lines.index("12. EXIT STATUS")
+    found = set()
+    for i in range(start + 2, end):
+        line = lines[i]
+        if re.match(r"^  \S", line) and not line.endswith(":"):
+            found.add(line.strip())
+        elif re.match(r"^ {4,}[^\s$-]", line):
+            first = i
+            while first > start and re.match(r"^ {4,}\S", lines[first - 1]):
+                first -= 1
+            if re.match(r"^ {4,}(\$|- )", lines[first]):
+                continue
+            if first >= 2 and lines[first - 1] == "" and lines[first - 2].rstrip().endswith(":"):
+                found.add(line.strip())
+    return found
+
+
+def literal_text(lines):
+    """The strings of C++ source lines, joined, as the program has them."""
+    parts = []
+    for line in lines:
+        for m in LITERAL.finditer(line):
+            parts.append(m.group(1).replace('\\"', '"').replace("\\\\", "\\"))
+    return "".join(parts)
+
+
+def messages(source, document):
+    markers = {}
+    for root, _, names in os.walk(source):
+        for name in sorted(names):
+            if not name.endswith((".cpp", ".h")):
+                continue
+            path = os.path.join(root, name)
+            lines = open(path, encoding="utf-8").read().split("\n")
+            for i, line in enumerate(lines):
+                m = MARKER.match(line)
+                if m:
+                    markers.setdefault(m.group(1), []).append("%s:%d" % (path, i + 1))
+                    # The marker says what the code below it writes.
+                    j = i + 1
+                    while j < len(lines) and lines[j].lstrip().startswith("//"):
+                        j += 1
+                    # Most of its words, as a message made of pieces has them.
+                    code = literal_text(lines[j:j + 12])
+                    words = [w for w in re.findall(r"[A-Za-z']{3,}", PLACEHOLDER.sub(" ", m.group(1)))]
+                    if words and 2 * sum(w in code for w in words) < len(words):
+                        fail("%s:%d: the marker's words are not in the code below it: %r"
+                             % (path, i + 1, m.group(1)))
+                elif WRITES.search(line) and not line.lstrip().startswith("//"):
+                    above = [l for l in lines[max(0, i - 14):i]]
+                    if not any(MARKER.match(l) for l in above):
+                        fail("%s:%d: a message written without a // Message: line above it"
+                             % (path, i + 1))
+    documented = section_messages(document)
+    for text in sorted(set(markers) - documented):
+        fail("%s: the program writes %r, which GLYPHTAG.DOC section 11 does not list"
+             % (markers[text][0], text))
+    for text in sorted(documented - set(markers)):
+        fail("GLYPHTAG.DOC section 11 lists %r, which the program does not write" % text)
+    finish("messages")
+
+
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT",
             "FILES", "EXAMPLES", "SEE ALSO"]
 
@@ -491,6 +576,8 @@ def install(cmake, build, prefix, bindir, mandir, docdir, source, sample):
 def main(argv):
     if len(argv) >= 4 and argv[1] == "examples":
         examples(argv[2], argv[3], argv[4:])
+    elif len(argv) == 4 and argv[1] == "messages":
+        messages(argv[2], argv[3])
     elif len(argv) == 3 and argv[1] == "docfile":
         docfile(argv[2])
     elif len(argv) == 4 and argv[1] == "manpage":

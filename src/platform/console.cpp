@@ -319,6 +319,7 @@ void ActOnInterrupt() {
   // in its own colours.
   LeaveFullScreen();
   console.attr = console.startAttr;
+  // Message: ^C
   WriteText(Channel::ScreenOut, "^C\r\n");
   Serve(ConsoleRequestKind::EndByInterrupt);
   std::abort();  // neither back end returns from it

@@ -93,11 +93,13 @@ std::string NameToCp437(const std::string& utf8) {
   size_t pos = 0;
   while (pos < utf8.size()) {
     const long c = DecodeUtf8(utf8, pos);
+    // Message: Argument list contains text that is not valid UTF-8.
     if (c < 0) ErrorExit("Argument list contains text that is not valid UTF-8.");
     const int b = UnicodeToCp437(static_cast<char32_t>(c));
     if (b < 0) {
       char code[24];
       std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(c));
+      // Message: Argument list contains a character that code page 437 can't hold (U+...).
       ErrorExit(std::string("Argument list contains a character that code page 437 can't hold (") +
                 code + ").");
     }
@@ -127,8 +129,11 @@ void RefuseLateOptions(const std::vector<std::string>& args, size_t from) {
     if (!IsOptionWord(word)) continue;
     if ((Shared.Quiet && IsQuietOption(word)) || (Shared.JsonListing && IsJsonOption(word)) ||
         (Shared.DryRun && IsDryRunOption(word))) {
+      // Message: The option OPTION is given twice.
       ErrorExit("The option " + word + " is given twice.");
     }
+    // Message: The option OPTION is out of place: options come first.
+    // Message: A file of that name is reached as ./OPTION, and a family name as 'OPTION'.
     WriteLine(Channel::ScreenOut, "The option " + word + " is out of place: options come first.");
     ErrorExit("A file of that name is reached as ./" + word + ", and a family name as '" + word +
               "'.");
@@ -162,6 +167,8 @@ void RefuseExpandedStar(const std::vector<std::string>& words) {
        !IsSameDirectory(outputDirectory, wordDirectory))) {
     return;
   }
+  // Message: The output and the first word of the family name both name files in one
+  // Message: directory, as when the shell expands an unquoted *.  Quote the star: '*'.
   WriteLine(Channel::ScreenOut,
             "The output and the first word of the family name both name files in one");
   ErrorExit("directory, as when the shell expands an unquoted *.  Quote the star: '*'.");
@@ -171,6 +178,10 @@ void RefuseExpandedStar(const std::vector<std::string>& words) {
 // would move the family's first word into the output's place.
 void RefuseBlankFileName(const std::string& arg, const char* which) {
   if (!IsBlank(arg)) return;
+  // Message: The font file name is empty.
+  // Message: The font file name is blank.
+  // Message: The output file name is empty.
+  // Message: The output file name is blank.
   ErrorExit(std::string("The ") + which + " file name is " + (arg.empty() ? "empty" : "blank") +
             ".");
 }
@@ -185,6 +196,8 @@ std::string OutputPath(const std::string& typed) {
 }
 
 void AskReuseQuestion() {
+  // Message: NAME already exists.  Do you want to reuse it? (y/n)
+  // Message: NAME is the input file.  Do you want to reuse it? (y/n)
   WriteOutsideText(Channel::ScreenOut, Shared.OutFileName);
   WriteText(Channel::ScreenOut, Shared.OutputIsInput
                                     ? " is the input file.  Do you want to reuse it? (y/n) "
@@ -268,6 +281,7 @@ void ParseArguments() {
   RefuseLateOptions(args, optionsEnded ? 1 : 0);
   // A dry run's --json lists the font as it would be written.
   if (Shared.JsonListing && !(Shared.DryRun && n >= 2) && n != 1) {
+    // Message: Use --json with one font file: glyphtag --json FONT.TTF
     ErrorExit("Use --json with one font file: glyphtag --json FONT.TTF");
   }
   RefuseBlankFileName(args[0], "font");
@@ -279,9 +293,12 @@ void ParseArguments() {
   // shown may take all of them.
   switch (KindOfPath(Shared.InFilePath)) {
     case PathKind::NameTooLong:
+      // Message: The file name is too long: NAME.
       ErrorExit("The file name is too long: " + Shared.InFileName + ".");
     case PathKind::Directory:
+      // Message: NAME is a directory, not a font file.
       ErrorExit(Shared.InFileName + " is a directory, not a font file.");
+    // Message: Can't find file NAME.
     case PathKind::Missing: ErrorExit("Can't find file " + Shared.InFileName + ".");
     case PathKind::Other: RefuseIrregularInput();
     case PathKind::Regular: break;
@@ -309,6 +326,7 @@ void ParseArguments() {
   // As cp refuses "cp fonts/a.ttf fonts": a directory typed as the output
   // that holds the input names the input, which only "*" may replace.
   if (outputIsInput && Shared.OutFilePath != args[1]) {
+    // Message: NAME is the input file; '*' as the output writes over it.
     ErrorExit(Shared.OutFileName + " is the input file; '*' as the output writes over it.");
   }
   // The editor opens only for an output the write can take: the typed names
@@ -338,9 +356,11 @@ void ParseArguments() {
   // lose its closing one.
   std::string s = NameToCp437(JoinNameWords(args, 2, n));
   if (!StripQuotes(s, '\'')) {
+    // Message: Argument list contains unmatched single quotation mark.
     ErrorExit("Argument list contains unmatched single quotation mark.");
   }
   if (!StripQuotes(s, '"')) {
+    // Message: Argument list contains unmatched double quotation mark.
     ErrorExit("Argument list contains unmatched double quotation mark.");
   }
   // Every run of single quotation marks ends as one.
@@ -352,6 +372,7 @@ void ParseArguments() {
     s = ToShortString(s);
     while (!s.empty() && s.back() == ' ') s.pop_back();
   }
+  // Message: Argument list gives no family name, only quotation marks or spaces.
   if (IsEmptyName(s)) ErrorExit("Argument list gives no family name, only quotation marks or spaces.");
   Shared.NewFamily = s;
 }

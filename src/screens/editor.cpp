@@ -254,13 +254,16 @@ void EditNames(const ShortString& family, const ShortString& style, const ShortS
     if (check.answer == TerminalAnswer::OtherCharset) {
       WriteCharsetRefusal("The name editor draws", check.name);
     } else if (check.answer == TerminalAnswer::CannotDraw) {
+      // Message: The name editor can't draw on this terminal (TERM=dumb).
       WriteText(Channel::ScreenOut, "The name editor can't draw on this terminal (");
       WriteOutsideText(Channel::ScreenOut,
                        check.name.empty() ? "TERM is not set" : "TERM=" + check.name);
       WriteLine(Channel::ScreenOut, ").");
     } else {
+      // Message: The name editor needs a terminal.
       WriteLine(Channel::ScreenOut, "The name editor needs a terminal.");
     }
+    // Message: Give the new family name as an argument to rename the font without one.
     ErrorExit("Give the new family name as an argument to rename the font without one.");
   }
   OpenKeyboard();

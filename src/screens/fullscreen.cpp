@@ -91,6 +91,8 @@ bool WaitForRoom(const LeaveKey& leave) {
   return true;
 }
 
+// Message: The name editor draws in UTF-8; the locale names CHARSET.
+// Message: The help pages draw in UTF-8; the locale names CHARSET.
 void WriteCharsetRefusal(const char* drawer, const std::string& charset) {
   WriteText(Channel::ScreenOut, std::string(drawer) + " in UTF-8; the locale names ");
   WriteOutsideText(Channel::ScreenOut, charset);  // from the environment

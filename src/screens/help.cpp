@@ -197,6 +197,7 @@ void ShowHelp() {
   const TerminalCheck check = TerminalAvailable();
   if (check.answer == TerminalAnswer::OtherCharset) {
     WriteCharsetRefusal("The help pages draw", check.name);
+    // Message: glyphtag --help prints a usage text.
     ErrorExit("glyphtag --help prints a usage text.");
   }
   const bool plain = check.answer != TerminalAnswer::Ready;  // no screen is drawn

@@ -31,6 +31,7 @@ void RunTimeError(int code, std::string_view place) {
   FlushChannel(Channel::ScreenOut);
   char number[16];
   std::snprintf(number, sizeof number, "%03d", code);
+  // Message: Runtime error NNN at PLACE.
   const std::string text = "Runtime error " + std::string(number) + " at " + std::string(place) + ".";
   // Under "--quiet" the screen channel is a log's: it gets the line too, in
   // its format, so a log of standard error sees every failure.

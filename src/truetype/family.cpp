@@ -298,6 +298,7 @@ void ReportFamilyRecords() {
   if (!Shared.RenameAll) {
     // Only what the user will see: records no desktop lists (IDs 3, 6 ...) are no news.
     if (Font.FamilyListedById != 0) {
+      // Message: Desktops still list "FAMILY" (PLACE); /a renames it.
       WriteText(Channel::ScreenOut, "Desktops still list \"");
       WriteOutsideText(Channel::ScreenOut, Font.FamilyListedAs);
       WriteLine(Channel::ScreenOut, "\" (" + Font.FamilyListedIn + "); /a renames it.");
@@ -321,6 +322,7 @@ void ReportFamilyRecords() {
   AddReason(why, left.style, "in a style part");
   AddReason(why, left.unchangedPostScript, "in an unchanged PostScript name");
   AddReason(why, left.unchangedFull, "in an unchanged full name");
+  // Message: N name records still hold the old family: A by name ID, B by ...
   WriteLine(Channel::ScreenOut,
             Counted(total, "name record still holds", "name records still hold") +
                 " the old family: " + why + ".");

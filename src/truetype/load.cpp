@@ -36,8 +36,12 @@ bool VersionTagIs(const char* tag) {
 // PostScript outlines.
 const char* KindOfFile(bool glyfOrLoca) {
   if (VersionTagIs("OTTO") && !glyfOrLoca) {
+    // Message: Its outlines are PostScript (CFF): glyphtag renames TrueType fonts only.
     return "Its outlines are PostScript (CFF): glyphtag renames TrueType fonts only.";
   }
+  // Message: It is a WOFF web font: glyphtag renames single TrueType fonts only.
+  // Message: It is a WOFF2 web font: glyphtag renames single TrueType fonts only.
+  // Message: It is a font collection: glyphtag renames single TrueType fonts only.
   if (VersionTagIs("wOFF")) return "It is a WOFF web font: glyphtag renames single TrueType fonts only.";
   if (VersionTagIs("wOF2")) return "It is a WOFF2 web font: glyphtag renames single TrueType fonts only.";
   if (VersionTagIs("ttcf")) return "It is a font collection: glyphtag renames single TrueType fonts only.";
@@ -45,6 +49,7 @@ const char* KindOfFile(bool glyfOrLoca) {
 }
 
 void WriteUnableToProcess() {
+  // Message: Unable to process NAME.
   WriteText(Channel::ScreenOut, "Unable to process ");
   WriteOutsideText(Channel::ScreenOut, Shared.InFileName);
   WriteLine(Channel::ScreenOut, ".");
@@ -57,6 +62,7 @@ void RejectDamagedFont(const char* what) {
   ErrorExit(what);
 }
 
+// Message: NAME is not a regular file.
 void RefuseIrregularInput() { ErrorExit(Shared.InFileName + " is not a regular file."); }
 
 void LoadFont() {
@@ -75,6 +81,8 @@ void LoadFont() {
   uint16_t status = 0;
   if (!AllocateImage(want, status)) {
     if (status == kImageNoMemory) {
+      // Message: Insufficient memory to load the font.
+      // Message: glyphtag reads fonts of up to 649,235 bytes; NAME has N.
       if (want <= kImageMaxSize) ErrorExit("Insufficient memory to load the font.");
       // The designed message speaks of memory; the limit is what the user meets.
       WriteLine(Channel::ScreenOut, "Insufficient memory to load the font.");
@@ -84,13 +92,16 @@ void LoadFont() {
       WriteOutsideText(Channel::ScreenOut, Shared.InFileName);
       ErrorExit(" has " + WithThousands(size) + ".");
     } else if (status == kImageNotContiguous) {
+      // Message: Insufficient contiguous memory to load the font.
       ErrorExit("Insufficient contiguous memory to load the font.");
     } else {
+      // Message: Unable to allocate a buffer to hold the font.
       ErrorExit("Unable to allocate a buffer to hold the font.");
     }
   }
   Font.FontSize = LoadImage(file, false, status);
   if (status != 0) {
+    // Message: Error trying to load the font.  ErrorCode: N
     ErrorExit("Error trying to load the font.  ErrorCode: " + std::to_string(status));
   }
   if (const int err = CloseFile(file)) RunTimeError(err, "LoadFont");
@@ -116,6 +127,10 @@ void CheckRequiredTables() {
   for (bool p : present) count += p ? 1 : 0;
   if (count == kRequiredTableCount) return;
   WriteUnableToProcess();
+  // Message: The file may not contain a TrueType font, or the font may be defective.
+  // Message: The file contains only N of the 10 tables that must be present in every
+  // Message: The file doesn't contain any of the 10 tables that must be present in every
+  // Message: TrueType font.
   WriteLine(Channel::ScreenOut,
             "The file may not contain a TrueType font, or the font may be defective.");
   WriteLine(Channel::ScreenOut,

@@ -49,6 +49,7 @@ void LocateNamingTable() {
   // Everything below reads the directory, and the checksums later read every
   // table it lists: all of it must be in the file.
   if (!InFont(kDirectoryOffset, int64_t{kDirectoryEntrySize} * Font.NumTables)) {
+    // Message: The table directory runs past the end of the file.
     RejectDamagedFont("The table directory runs past the end of the file.");
   }
 
@@ -62,6 +63,7 @@ void LocateNamingTable() {
     }
   }
   if (Font.NameOffset == 0) {
+    // Message: Unable to locate the Naming Table.
     ErrorExit("Unable to locate the Naming Table.");
   }
 
@@ -69,15 +71,18 @@ void LocateNamingTable() {
   for (int i = 0; i < Font.NumTables; ++i) {
     const uint32_t length = EntryField(i, kEntryLength);
     if (length != 0 && !InFont(EntryField(i, kEntryOffset), length)) {
+      // Message: A table in the directory lies outside the file.
       RejectDamagedFont("A table in the directory lies outside the file.");
     }
   }
   if (!InFont(Font.NameOffset, kNameHeaderSize)) {
+    // Message: The naming table lies outside the file.
     RejectDamagedFont("The naming table lies outside the file.");
   }
 
   // A later format may lay the table out otherwise: neither read nor rewritten.
   if (FieldU16(Font.NameOffset) > kNameFormatTagged) {
+    // Message: The naming table has a format other than 0 or 1.
     RejectDamagedFont("The naming table has a format other than 0 or 1.");
   }
   const bool tagged = FieldU16(Font.NameOffset) == kNameFormatTagged;
@@ -88,15 +93,18 @@ void LocateNamingTable() {
   // records of format 1 too.
   const int64_t records = kNameHeaderSize + int64_t{kNameRecordSize} * Font.NameCount;
   if (records + (tagged ? kLangTagCountSize : 0) > Font.NameLength) {
+    // Message: The name records run past the end of the naming table.
     RejectDamagedFont("The name records run past the end of the naming table.");
   }
   Font.LangTagCount = tagged ? FieldU16(NameRecordAt(Font.NameCount)) : 0;
   const int64_t tagRecords =
       tagged ? kLangTagCountSize + int64_t{kLangTagRecordSize} * Font.LangTagCount : 0;
   if (records + tagRecords > Font.NameLength) {
+    // Message: The name records run past the end of the naming table.
     RejectDamagedFont("The name records run past the end of the naming table.");
   }
   if (stringOffset > Font.NameLength) {
+    // Message: The string storage of the naming table lies outside the table.
     RejectDamagedFont("The string storage of the naming table lies outside the table.");
   }
   Font.StorageStart = Font.NameOffset + stringOffset;
@@ -106,6 +114,7 @@ void LocateNamingTable() {
     const int32_t field = StringLengthFieldAt(i);
     if (!InFont(int64_t{Font.StorageStart} + FieldU16(field + kStringOffsetAfterLength),
                 FieldU16(field))) {
+      // Message: A name string lies outside the file.
       RejectDamagedFont("A name string lies outside the file.");
     }
   }

@@ -84,6 +84,7 @@ void ReportOtherSystems() {
   if (Shared.NewFamilyOrigin == NameOrigin::Typed) {
     const size_t length = CharacterCount(Utf16Units(Font.EncodedFamily));
     if (length > kWindowsFamilyMax) {
+      // Message: Windows shows at most 31 characters of a family name; this one has N.
       WriteLine(Channel::ScreenOut,
                 "Windows shows at most 31 characters of a family name; this one has " +
                     std::to_string(length) + ".");
@@ -94,6 +95,7 @@ void ReportOtherSystems() {
     const StyleBits said = BitsOfStyleName(Shared.NewStyle);
     const StyleBits bits = FontStyleBits();
     if (said.known && bits.known && (said.bold != bits.bold || said.italic != bits.italic)) {
+      // Message: Applications that read the style bits still take this font as STYLE.
       WriteLine(Channel::ScreenOut, std::string("Applications that read the style bits still take "
                                                 "this font as ") +
                                         StyleOfBits(bits) + ".");

@@ -21,6 +21,7 @@ void ComputeTableChecksums() {
     }
     uint32_t sum = 0;
     if (!ImageChecksum(start, static_cast<int32_t>(EntryField(i, kEntryLength)), sum)) {
+      // Message: A table in the directory lies outside the file.
       RejectDamagedFont("A table in the directory lies outside the file.");
     }
     WriteU32(EntryAt(i) + kEntryChecksum, sum);
@@ -88,6 +89,7 @@ bool SumFromTables(uint32_t& sum) {
 void ComputeChecksumAdjustment() {
   uint32_t sum = 0;
   if (!SumFromTables(sum) && !ImageChecksum(0, Font.NewFontSize, sum)) {
+    // Message: The font with the new names would be larger than 650,000 bytes.
     RejectDamagedFont("The font with the new names would be larger than 650,000 bytes.");
   }
   // In a head table off the 4-byte grid the adjustment straddles two words

@@ -74,6 +74,7 @@ void CheckHeadsKeepClear() {
     const size_t before = static_cast<size_t>(
         std::lower_bound(others.begin(), others.end(), head.end, StartsBefore) - others.begin());
     const bool overOther = before > 0 && reach[before - 1] > head.offset;
+    // Message: The head table overlaps another table.
     if (overHead || overOther) RejectDamagedFont("The head table overlaps another table.");
   }
 }
@@ -88,16 +89,20 @@ void CheckRewrittenParts() {
     // Every head entry has its adjustment cleared, so each must hold one.
     const Extent table = EntryExtent(i);
     if (table.end - table.offset < kHeadAdjustmentOffset + 4) {
+      // Message: The head table is too short.
       RejectDamagedFont("The head table is too short.");
     }
   }
+  // Message: The table directory has no head table.
   if (!head) RejectDamagedFont("The table directory has no head table.");
   const Extent directory = {0, kDirectoryOffset + int64_t{kDirectoryEntrySize} * Font.NumTables};
   const Extent name = EntryExtent(Font.NameEntryIndex);
   for (int i = 0; i < Font.NumTables; ++i) {
     const Extent table = EntryExtent(i);
+    // Message: A table overlaps the table directory.
     if (Overlap(table, directory)) RejectDamagedFont("A table overlaps the table directory.");
     if (i != Font.NameEntryIndex && Overlap(table, name)) {
+      // Message: The naming table overlaps another table.
       RejectDamagedFont("The naming table overlaps another table.");
     }
   }
@@ -156,12 +161,14 @@ void RebuildStorage() {
   // The language-tag count and records stay right after the name records.
   const int64_t stringOffset = Font.NewStorageStart + added - Font.NameOffset;
   if (stringOffset + total > 0xFFFF) {
+    // Message: The new names would make the naming table larger than 65,535 bytes.
     RejectDamagedFont("The new names would make the naming table larger than 65,535 bytes.");
   }
   const int64_t newNameLength = stringOffset + total;
   const int64_t padding = (4 - newNameLength % 4) % 4;
   const int64_t newSize = Font.NewStorageStart + added + total + padding + Font.TailLength;
   if (newSize > kImageMaxSize) {
+    // Message: The font with the new names would be larger than 650,000 bytes.
     RejectDamagedFont("The font with the new names would be larger than 650,000 bytes.");
   }
   // The memory for the rebuilt table, like its storage below: no stage
@@ -191,6 +198,7 @@ void RebuildStorage() {
     } else {
       const uint16_t offset = FieldU16(StringLengthFieldAt(i) + kStringOffsetAfterLength);
       if (!ReadImageBytes(Font.StorageStart + offset, length, Font.NewStorage.data() + p)) {
+        // Message: A name string lies outside the file.
         RejectDamagedFont("A name string lies outside the file.");
       }
     }

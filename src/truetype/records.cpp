@@ -63,6 +63,7 @@ std::string RecordBytes(int i) {
   // The naming table's check made sure every string lies inside the font.
   if (!ReadImageBytes(Font.StorageStart + RecordField(i, kRecordStringOffset),
                       static_cast<int32_t>(bytes.size()), reinterpret_cast<uint8_t*>(bytes.data()))) {
+    // Message: A name string lies outside the file.
     RejectDamagedFont("A name string lies outside the file.");
   }
   return bytes;
@@ -331,6 +332,7 @@ void FindNameRecords() {
   // The JSON listing shows every record of any font that loads.
   if ((!Shared.JsonListing || Shared.ChangeRequested) &&
       (!Font.FamilyRecord.found() || !Font.StyleRecord.found() || !Font.FullRecord.found())) {
+    // Message: Unable to find the Microsoft US English versions of the font names.
     ErrorExit("Unable to find the Microsoft US English versions of the font names.");
   }
   ChooseFamilies();

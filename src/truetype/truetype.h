@@ -197,10 +197,12 @@ struct FamilyContext {
   std::vector<std::u16string> longerFamilies = {};
 };
 // The line of a "/a" run whose font names no old family.
+// Message: The old family has no letter or digit: /a changed only the three names.
 constexpr char kNoOldFamilyLine[] =
     "The old family has no letter or digit: /a changed only the three names.";
 // The line of a run without "/a" that leaves a variable font's named
 // instances without a PostScript name prefix of their own.
+// Message: The named instances will share one PostScript name; /a keeps them apart.
 constexpr char kInstancesShareNameLine[] =
     "The named instances will share one PostScript name; /a keeps them apart.";
 // The family rule for one record: in IDs 1, 4, 16, 18 and 21 every old family
