@@ -1,5 +1,6 @@
 // The whole family ("/a"): the rule record by record, Mac Roman, and runs
 // over fonts with the family in many records.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -1026,8 +1027,10 @@ TEST_F(WholeFamily, AVariableFontKeepsItsInstancesApart) {
       if (r.platform == 3 && r.language == 0x0409 && r.nameId == 25) prefix = Text(r);
     }
     EXPECT_EQ(prefix, c.prefix);
-    const bool added = !c.prefix.empty() && before.size() < after.size();
-    EXPECT_EQ(after.size(), before.size() + (added ? 1 : 0));
+    // One record more where the run gives a prefix the font had not.
+    const bool hadPrefix = std::any_of(before.begin(), before.end(),
+                                       [](const NameRecord& r) { return r.nameId == 25; });
+    EXPECT_EQ(after.size(), before.size() + (!c.prefix.empty() && !hadPrefix ? 1 : 0));
     // In the records' order, and every table read back whole.
     for (size_t i = 1; i < after.size(); ++i) {
       EXPECT_LE(std::tie(after[i - 1].platform, after[i - 1].encoding, after[i - 1].language,

@@ -33,10 +33,11 @@ FamilyContext FontContext() {
     for (const std::u16string& f : g.longerFamilies) AddOnce(context.longerFamilies, f);
   }
   for (const std::u16string& f : families) {
-    const bool isTypographic = std::find(typographic.begin(), typographic.end(), f) != typographic.end();
-    const bool longer = !isTypographic && std::any_of(families.begin(), families.end(), [&](const std::u16string& g) {
+    const auto startsWith = [&](const std::u16string& g) {
       return g.size() < f.size() && f.compare(0, g.size(), g) == 0 && HoldsWord(f, g);
-    });
+    };
+    const bool longer = std::find(typographic.begin(), typographic.end(), f) == typographic.end() &&
+                        std::any_of(families.begin(), families.end(), startsWith);
     AddOnce(longer ? context.longerFamilies : context.oldFamilies, f);
   }
   return context;

@@ -232,6 +232,18 @@ void AddReplacement(Replacements& pairs, const std::u16string& from, const std::
   pairs.emplace_back(from, to);
 }
 
+// A text's words, as its spaces part them.
+std::vector<std::u16string> SpacedWords(const std::u16string& text) {
+  std::vector<std::u16string> words;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(u' ', start), text.size());
+    if (end > start) words.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
 // The words of the standard weights, widths and slopes: a PostScript form
 // that is only such words is no family's ("Light" of the family "Σ Light").
 bool IsStyleWord(const std::u16string& word, const std::vector<std::u16string>& styles) {
@@ -244,25 +256,19 @@ bool IsStyleWord(const std::u16string& word, const std::vector<std::u16string>& 
     if (word == w) return true;
   }
   for (const std::u16string& style : styles) {
-    if (word == WithoutSpaces(style)) return true;
-    size_t start = 0;
-    while (start <= style.size()) {
-      const size_t end = std::min(style.find(u' ', start), style.size());
-      if (style.compare(start, end - start, word) == 0 && end > start) return true;
-      start = end + 1;
+    const std::vector<std::u16string> styleWords = SpacedWords(style);
+    if (word == WithoutSpaces(style) ||
+        std::find(styleWords.begin(), styleWords.end(), word) != styleWords.end()) {
+      return true;
     }
   }
   return false;
 }
 
-bool OnlyStyleWords(const std::u16string& words, const std::vector<std::u16string>& styles) {
-  size_t start = 0;
-  while (start <= words.size()) {
-    const size_t end = std::min(words.find(u' ', start), words.size());
-    if (end > start && !IsStyleWord(words.substr(start, end - start), styles)) return false;
-    start = end + 1;
-  }
-  return true;
+bool OnlyStyleWords(const std::u16string& text, const std::vector<std::u16string>& styles) {
+  const std::vector<std::u16string> words = SpacedWords(text);
+  return std::all_of(words.begin(), words.end(),
+                     [&](const std::u16string& w) { return IsStyleWord(w, styles); });
 }
 
 // A family as written becomes `target`; in a glued name so do its PostScript

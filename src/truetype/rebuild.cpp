@@ -155,7 +155,7 @@ void RebuildStorage() {
     lengths[static_cast<size_t>(i)] = static_cast<uint16_t>(length);
     total += length;
   }
-  // An added record's string goes last, its record among the others.
+  // An added record: one more record among the others, one more string.
   const int64_t added = Font.AddsRecord ? kNameRecordSize : 0;
   total += static_cast<int64_t>(Font.AddsRecord ? Font.AddedString.size() : 0);
   // The language-tag count and records stay right after the name records.
@@ -185,13 +185,14 @@ void RebuildStorage() {
   std::vector<uint16_t> offsets(static_cast<size_t>(strings));
   uint16_t p = 0;
   const int addedAt = Font.AddsRecord ? AddedRecordIndex() : -1;
-  for (int i = 0; i < strings; ++i) {
+  for (int i = 0; i <= strings; ++i) {
     // The added record's string in its record's place, as a later run lays it out.
     if (i == addedAt) {
       std::memcpy(Font.NewStorage.data() + p, Font.AddedString.data(), Font.AddedString.size());
       Font.AddedStringOffset = p;
       p = static_cast<uint16_t>(p + Font.AddedString.size());
     }
+    if (i == strings) break;
     const uint16_t length = lengths[static_cast<size_t>(i)];
     if (const std::string* name = NewStringFor(i)) {
       std::memcpy(Font.NewStorage.data() + p, name->data(), length);
@@ -204,11 +205,6 @@ void RebuildStorage() {
     }
     offsets[static_cast<size_t>(i)] = p;
     p = static_cast<uint16_t>(p + length);
-  }
-  if (addedAt == strings) {
-    std::memcpy(Font.NewStorage.data() + p, Font.AddedString.data(), Font.AddedString.size());
-    Font.AddedStringOffset = p;
-    p = static_cast<uint16_t>(p + Font.AddedString.size());
   }
   WriteU16(Font.NameOffset + kStringOffsetField, static_cast<uint16_t>(stringOffset));
   for (int i = 0; i < strings; ++i) {
