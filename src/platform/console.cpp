@@ -267,40 +267,72 @@ std::string LineInView(const std::string& line, size_t width) {
   return static_cast<char>(kMoreLeftMark) + line.substr(line.size() - (width - 2));
 }
 
+const std::vector<KeyRow<LineAction>>& LineKeys() {
+  static const std::vector<KeyRow<LineAction>> keys = WithRedrawKeys<LineAction>(
+      {
+          // Typed text, a control's picture included; a tab keeps a pasted
+          // name's words apart.
+          {false, 0x20, 0xFF | kKeyPicture, LineAction::Type, nullptr},
+          {false, '\t', '\t', LineAction::TypeSpace, nullptr},
+          {false, kKeyEnter, kKeyEnter, LineAction::End, "Enter"},
+          {false, kKeyBackspace, kKeyBackspace, LineAction::EraseLast, "Backspace"},
+          {false, kKeyCtrlS, kKeyCtrlS, LineAction::EraseLast, "Ctrl-S"},
+          {false, kKeyEsc, kKeyEsc, LineAction::Clear, "Esc"},
+          {false, kKeyCtrlA, kKeyCtrlA, LineAction::Clear, "Ctrl-A"},
+          {false, kKeyCtrlD, kKeyCtrlD, LineAction::TakeOne, "Ctrl-D"},
+          {false, kKeyCtrlF, kKeyCtrlF, LineAction::TakeRest, "Ctrl-F"},
+          {true, kScanF3, kScanF3, LineAction::Leave, "F3"},
+          {true, kScanF10, kScanF10, LineAction::Bell, "F10"},
+          {true, kScanRefused, kScanRefused, LineAction::Bell, nullptr},
+      },
+      LineAction::Redraw);
+  return keys;
+}
+
 LineEnd ReadLine(std::string& line, const LineField& field) {
   const std::string& last = console.lastLine;
   for (;;) {
     int k = ReadKey();
     if (k == kKeyEndOfInput) break;
-    if (k == '\t') k = ' ';  // a pasted name keeps its words apart
-    if (k == 0) {
-      const int scan = ReadKey();
-      if (IsRedrawScan(scan)) return LineEnd::Redraw;
-      if (scan == kScanF3) return LineEnd::Leave;
-      // other extended keys are ignored
-      if (scan == kScanRefused || scan == kScanF10) RingBell();
-    } else if (k == kKeyCtrlL) {
-      return LineEnd::Redraw;
-    } else if (k == kKeyEnter) {
-      WriteText(Channel::ScreenOut, "\r\n");
-      break;
-    } else if (k == kKeyBackspace || k == kKeyCtrlS) {
-      if (!line.empty()) EraseLast(line, field);
-    } else if (k == kKeyEsc || k == kKeyCtrlA) {
-      if (line.size() >= field.width) {
-        line.clear();
-        ShowLine(line, field);
+    const bool extended = k == 0;
+    if (extended) k = ReadKey();
+    const KeyRow<LineAction>* row = FindKeyRow(LineKeys(), k, extended);
+    if (row == nullptr) continue;  // other extended keys and controls are ignored
+    switch (row->action) {
+      case LineAction::Redraw: return LineEnd::Redraw;
+      case LineAction::Leave: return LineEnd::Leave;
+      case LineAction::Bell: RingBell(); break;
+      case LineAction::End: {
+        WriteText(Channel::ScreenOut, "\r\n");
+        console.lastLine = line;
+        return LineEnd::Entered;
       }
-      while (!line.empty()) EraseLast(line, field);
-    } else if (k == kKeyCtrlD || k == kKeyCtrlF) {  // one character, or the rest
-      do {
-        if (line.size() >= last.size() || line.size() >= kLineInputMax) break;
-        Append(line, last[line.size()], field);
-      } while (k == kKeyCtrlF);
-    } else if (k >= 0x20 && line.size() < kLineInputMax) {
-      Append(line, static_cast<char>(k & 0xFF), field);
-    } else if (k >= 0x20) {
-      RingBell();  // the line is full
+      case LineAction::EraseLast:
+        if (!line.empty()) EraseLast(line, field);
+        break;
+      case LineAction::Clear:
+        if (line.size() >= field.width) {
+          line.clear();
+          ShowLine(line, field);
+        }
+        while (!line.empty()) EraseLast(line, field);
+        break;
+      case LineAction::TakeOne:
+      case LineAction::TakeRest:
+        do {
+          if (line.size() >= last.size() || line.size() >= kLineInputMax) break;
+          Append(line, last[line.size()], field);
+        } while (row->action == LineAction::TakeRest);
+        break;
+      case LineAction::Type:
+      case LineAction::TypeSpace:
+        if (line.size() < kLineInputMax) {
+          Append(line, row->action == LineAction::TypeSpace ? ' ' : static_cast<char>(k & 0xFF),
+                 field);
+        } else {
+          RingBell();  // the line is full
+        }
+        break;
     }
   }
   console.lastLine = line;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
+
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 // The full-screen parts fit a terminal of 24 rows too (the common default),
@@ -110,6 +112,10 @@ constexpr uint8_t kMoreRightMark = 0x10;  // and to the right
 // the same line goes on with it; or F3 (Esc 3) asks to leave, as a footer
 // promises. F10 (Esc 0) rings the bell: a line is confirmed with Enter.
 enum class LineEnd { Entered, Redraw, Leave };
+// What the line input does with a key, and the keys it acts on; every
+// other key is ignored.
+enum class LineAction { Type, TypeSpace, End, EraseLast, Clear, TakeOne, TakeRest, Leave, Bell, Redraw };
+const std::vector<KeyRow<LineAction>>& LineKeys();
 // Reads a line into `line`, which may hold the start of it from a read cut
 // short. A tab is a space.
 LineEnd ReadLine(std::string& line, const LineField& field);

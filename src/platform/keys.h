@@ -30,8 +30,6 @@ constexpr uint8_t kScanShiftTab = 0x0F;
 constexpr uint8_t kScanRedraw = 0xFF;
 constexpr uint8_t kScanResumed = 0xFE;
 constexpr uint8_t kScanRefused = 0xFD;
-// Both redraw signals.
-constexpr bool IsRedrawScan(int scan) { return scan == kScanRedraw || scan == kScanResumed; }
 
 constexpr uint8_t kKeyBackspace = 8;
 constexpr uint8_t kKeyEnter = 13;
@@ -45,6 +43,49 @@ constexpr uint8_t kKeyCtrlD = 0x04;
 constexpr uint8_t kKeyCtrlF = 0x06;
 constexpr uint8_t kKeyCtrlL = 0x0C;
 constexpr uint8_t kKeyCtrlS = 0x13;
+
+// One row of a screen's table of keys: a character or a range of them, or
+// an extended key's scan code, and what the screen does with it. `name` is
+// the key as the documents name it; the console's own signals, which nobody
+// presses, and typed text have none. A screen reads a key, looks it up and
+// acts on the row, so a key is added or dropped in one place, its table.
+template <typename Action>
+struct KeyRow {
+  bool extended;
+  int first;
+  int last;
+  Action action;
+  const char* name;
+};
+
+// The row that holds the key, or nullptr: the screen ignores the key.
+template <typename Action>
+const KeyRow<Action>* FindKeyRow(const std::vector<KeyRow<Action>>& table, int code,
+                                 bool extended) {
+  for (const KeyRow<Action>& row : table) {
+    if (row.extended == extended && code >= row.first && code <= row.last) return &row;
+  }
+  return nullptr;
+}
+
+// The keys on which every screen draws itself again: Ctrl-L, as in every
+// full-screen program of a terminal, and the console's two signals.
+struct RedrawKey {
+  bool extended;
+  int code;
+  const char* name;
+};
+constexpr RedrawKey kRedrawKeys[] = {
+    {false, kKeyCtrlL, "Ctrl-L"}, {true, kScanRedraw, nullptr}, {true, kScanResumed, nullptr}};
+
+// A screen's own rows, then the redraw keys, with the screen's `redraw`.
+template <typename Action>
+std::vector<KeyRow<Action>> WithRedrawKeys(std::vector<KeyRow<Action>> rows, Action redraw) {
+  for (const RedrawKey& key : kRedrawKeys) {
+    rows.push_back({key.extended, key.code, key.code, redraw, key.name});
+  }
+  return rows;
+}
 
 // A key read gives a typed character whose code page 437 byte is also a
 // control's code (U+00A7 is 0x15, Ctrl-U's; U+00B6 0x14, Ctrl-T's) as that

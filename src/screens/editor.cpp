@@ -19,7 +19,6 @@ constexpr int kDroppedRow = 14;
 constexpr int kDroppedAt23Row = 22;
 
 const std::string kBlankField(kFieldWidth, ' ');
-const LeaveKey kEditorLeave = {true, kScanF3, "F3", "leave without writing"};
 
 struct EditorState {
   ShortString found[3];  // the family, style and full names found in the font
@@ -164,7 +163,9 @@ void GiveScreenBack() {
 // The screen drawn again (a resized window, Ctrl-L, the terminal back after a
 // stop), or the notice while the window is too small.
 void Redraw(const EditorState& s) {
-  if (!WaitForRoom(kEditorLeave)) LeaveWithoutWriting();
+  if (!WaitForRoom(LeaveKeyOf(EditorKeys(), EditorAction::Leave, "leave without writing"))) {
+    LeaveWithoutWriting();
+  }
   DrawEditor(s);
 }
 
@@ -176,8 +177,8 @@ void HighlightField(EditorState& s, int row) {
   s.moved = true;
 }
 
-void MoveHighlight(EditorState& s, int key) {
-  if (key == kScanDown) {
+void MoveHighlight(EditorState& s, EditorAction move) {
+  if (move == EditorAction::MoveDown) {
     HighlightField(s, s.row >= kFullRow ? kFamilyRow : s.row + 2);
   } else {
     HighlightField(s, s.row <= kFamilyRow ? kFullRow : s.row - 2);
@@ -215,7 +216,7 @@ void ConfirmField(EditorState& s, bool typed) {
     GotoField(s.row);
     SetTextAttr(Shared.HighlightAttr);
   }
-  MoveHighlight(s, kScanDown);
+  MoveHighlight(s, EditorAction::MoveDown);
 }
 
 // A typed name without the blanks before and after it, as the command line's
@@ -246,6 +247,21 @@ void TypeIntoField(EditorState& s) {
 }
 
 }  // namespace
+
+const std::vector<KeyRow<EditorAction>>& EditorKeys() {
+  static const std::vector<KeyRow<EditorAction>> keys = WithRedrawKeys<EditorAction>(
+      {
+          // A space, an accented letter or Esc starts no name.
+          {false, '!', '~', EditorAction::Type, "a character"},
+          {false, kKeyEnter, kKeyEnter, EditorAction::Confirm, "Enter"},
+          {true, kScanUp, kScanUp, EditorAction::MoveUp, "Up"},
+          {true, kScanDown, kScanDown, EditorAction::MoveDown, "Down"},
+          {true, kScanF10, kScanF10, EditorAction::Write, "F10"},
+          {true, kScanF3, kScanF3, EditorAction::Leave, "F3"},
+      },
+      EditorAction::Redraw);
+  return keys;
+}
 
 void EditNames(const ShortString& family, const ShortString& style, const ShortString& full) {
   // A batch run must not take the editor's end for success.
@@ -290,30 +306,31 @@ void EditNames(const ShortString& family, const ShortString& style, const ShortS
     WriteField(s.row, s.current);
     GotoField(s.row);
 
-    int ch = 0;
-    bool extended = false;
-    if (!PeekKey(ch, extended)) LeaveWithoutWriting();  // no keyboard: as F3
-    if (!extended && ch >= '!' && ch <= '~') {
-      TypeIntoField(s);
+    const KeyRow<EditorAction>* row = nullptr;
+    if (!PeekKeyRow(EditorKeys(), row)) LeaveWithoutWriting();  // no keyboard: as F3
+    if (row != nullptr && row->action == EditorAction::Type) {
+      TypeIntoField(s);  // the line input reads the key that started it
       continue;
     }
-    const int key = ReadKey();
-    if (key == 0) {
-      const int scan = ReadKey();
-      if (scan == kScanF10) {
+    TakeKey();
+    if (row == nullptr) continue;
+    switch (row->action) {
+      case EditorAction::Write: {
         const int empty = EmptyFieldRow();
-        if (empty == 0) break;
+        if (empty == 0) {
+          GiveScreenBack();
+          return;
+        }
         RingBell();
         HighlightField(s, empty);
+        break;
       }
-      if (scan == kScanF3) LeaveWithoutWriting();
-      if (scan == kScanDown || scan == kScanUp) MoveHighlight(s, scan);
-      if (IsRedrawKey(scan, true)) Redraw(s);
-    } else if (key == kKeyEnter) {
-      ConfirmField(s, false);
-    } else if (IsRedrawKey(key, false)) {
-      Redraw(s);
+      case EditorAction::Leave: LeaveWithoutWriting();
+      case EditorAction::MoveDown:
+      case EditorAction::MoveUp: MoveHighlight(s, row->action); break;
+      case EditorAction::Confirm: ConfirmField(s, false); break;
+      case EditorAction::Redraw: Redraw(s); break;
+      case EditorAction::Type: break;
     }
   }
-  GiveScreenBack();
 }

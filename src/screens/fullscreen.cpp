@@ -72,8 +72,15 @@ bool ScreenHasRoom() {
   return ScreenColumns() >= kScreenColumns && ScreenRows() >= kLeastScreenRows;
 }
 
+void TakeKey() {
+  if (ReadKey() == 0) ReadKey();  // an extended key: its 0 and its scan code
+}
+
 bool IsRedrawKey(int key, bool extended) {
-  return extended ? IsRedrawScan(key) : key == kKeyCtrlL;
+  for (const RedrawKey& redraw : kRedrawKeys) {
+    if (redraw.extended == extended && redraw.code == key) return true;
+  }
+  return false;
 }
 
 bool WaitForRoom(const LeaveKey& leave) {

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keys.h"
 
 // The key that leaves a screen, and how the notice names it.
 struct LeaveKey {
@@ -12,11 +16,35 @@ struct LeaveKey {
   const char* means;  // what leaving does, for the notice
 };
 
+// The leave key of a screen's table, for the notice: the first row whose
+// action is `leave`.
+template <typename Action>
+LeaveKey LeaveKeyOf(const std::vector<KeyRow<Action>>& table, Action leave, const char* means) {
+  for (const KeyRow<Action>& row : table) {
+    if (row.action == leave) return {row.extended, row.first, row.name, means};
+  }
+  return {false, kKeyEsc, "Esc", means};
+}
+
+// Looks at the next key: `row` becomes its row in `table`, or nullptr for a
+// key the table doesn't hold, which the screen ignores. The key stays queued
+// until TakeKey, so a row can leave it to the line input. False once no key
+// will come.
+template <typename Action>
+bool PeekKeyRow(const std::vector<KeyRow<Action>>& table, const KeyRow<Action>*& row) {
+  int code = 0;
+  bool extended = false;
+  if (!PeekKey(code, extended)) return false;
+  row = FindKeyRow(table, code, extended);
+  return true;
+}
+// Takes the key PeekKeyRow looked at off the queue.
+void TakeKey();
+
 // At least 80 x 23: room for the screens, rows of them left out on 24 and 23 rows.
 bool ScreenHasRoom();
 
-// The redraw keys: the console's own (a resized window, a terminal taken
-// back after a stop) and Ctrl-L.
+// One of kRedrawKeys.
 bool IsRedrawKey(int key, bool extended);
 
 // While the window is too small, shows a notice naming the size needed and

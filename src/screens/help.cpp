@@ -13,7 +13,6 @@
 
 namespace {
 
-const LeaveKey kPagerLeave = {false, kKeyEsc, "Esc", "leave"};
 const std::string kRule(78, '\xC4');
 
 // The examples of page 2: invented family names and output files.
@@ -152,26 +151,29 @@ void DrawPage(int page, bool plain) {
   FlushChannel(Channel::ScreenOut);
 }
 
-// Esc, or the scan code of PgDn, PgUp or a redraw (Ctrl-L included); every
-// other key is passed over.
-int ReadPagerKey() {
+// The next key's action; a key the table doesn't hold is passed over.
+PagerAction ReadPagerAction() {
   for (;;) {
-    int key = ReadKey();
-    if (key == 0) {
-      key = ReadKey();
-      if (key == kScanPgDn || key == kScanPgUp) return key;
-      if (IsRedrawScan(key)) return kScanRedraw;
-    } else if (key == kKeyEsc) {
-      return key;
-    } else if (IsRedrawKey(key, false)) {
-      return kScanRedraw;
-    }
+    const KeyRow<PagerAction>* row = nullptr;
     // Without a keyboard there is nobody to page for: leave as with Esc.
-    if (key == kKeyEndOfInput) return kKeyEsc;
+    if (!PeekKeyRow(PagerKeys(), row)) return PagerAction::Leave;
+    TakeKey();
+    if (row != nullptr) return row->action;
   }
 }
 
 }  // namespace
+
+const std::vector<KeyRow<PagerAction>>& PagerKeys() {
+  static const std::vector<KeyRow<PagerAction>> keys = WithRedrawKeys<PagerAction>(
+      {
+          {true, kScanPgDn, kScanPgDn, PagerAction::NextPage, "PgDn"},
+          {true, kScanPgUp, kScanPgUp, PagerAction::PreviousPage, "PgUp"},
+          {false, kKeyEsc, kKeyEsc, PagerAction::Leave, "Esc"},
+      },
+      PagerAction::Redraw);
+  return keys;
+}
 
 std::vector<std::string> HelpPageRows(int page) {
   switch (page) {
@@ -207,19 +209,19 @@ void ShowHelp() {
   bool redraw = true;
   for (;;) {
     if (redraw) {
-      if (!WaitForRoom(kPagerLeave)) break;
+      if (!WaitForRoom(LeaveKeyOf(PagerKeys(), PagerAction::Leave, "leave"))) break;
       ClearScreen();
       DrawPage(page, plain);
       redraw = false;
     }
-    const int key = ReadPagerKey();
-    if (key == kKeyEsc) break;
-    if (key == kScanRedraw) {
+    const PagerAction action = ReadPagerAction();
+    if (action == PagerAction::Leave) break;
+    if (action == PagerAction::Redraw) {
       redraw = true;
-    } else if (key == kScanPgDn && page < kHelpPages) {
+    } else if (action == PagerAction::NextPage && page < kHelpPages) {
       ++page;
       redraw = true;
-    } else if (key == kScanPgUp && page > 1) {
+    } else if (action == PagerAction::PreviousPage && page > 1) {
       --page;
       redraw = true;
     }
