@@ -91,6 +91,8 @@ std::string DocumentationPath() {
 
 }  // namespace
 
+const char* UsageText() { return kUsage; }
+
 void ShowUsage() {
   Answer(std::string(kUsage) + "Documentation: " + DocumentationPath() +
          ",\nand the manual page glyphtag(1).\n");
