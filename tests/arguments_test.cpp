@@ -407,7 +407,8 @@ TEST_F(CommandLine, ReusePromptTakesOnlyYesOrNo) {
       {{'Y'}, 0, "Y"},
       {{'n'}, 1, "n"},
       {{'N'}, 1, "N"},
-      {{'a', 13, 27, ' ', 0, 0x48, 'Y'}, 0, "Y"},  // ignored keys leave no trace
+      {JoinKeys({TypedKeys("a"), kEnter, kEsc, TypedKeys(" "), kUp, TypedKeys("Y")}), 0,
+       "Y"},  // ignored keys leave no trace
       {{0, 'y'}, 0, "y"},  // the scan code after the 0 is tested like a character
       {{'q'}, 1, "n"},     // no more keys: taken as "n"
       {{}, 1, "n"},

@@ -74,7 +74,7 @@ std::string LineRead(const LineField& field = {}) {
 // The footer's keys act in a line too: F3 (Esc 3) leaves, F10 (Esc 0) rings,
 // since a line is confirmed with Enter.
 TEST(LineInput, F3LeavesAndF10RingsInALine) {
-  StartMemoryConsole(0x07, JoinKeys({TypedKeys("ab"), {0, 0x44}, TypedKeys("c"), {0, 0x3D}}));
+  StartMemoryConsole(0x07, JoinKeys({TypedKeys("ab"), kF10, TypedKeys("c"), kF3}));
   std::string line;
   EXPECT_EQ(ReadLine(line, {}), LineEnd::Leave);
   EXPECT_EQ(line, "abc");
@@ -82,24 +82,26 @@ TEST(LineInput, F3LeavesAndF10RingsInALine) {
 }
 
 TEST(LineInput, EditingKeys) {
-  const std::vector<int> kEnter = {13};
   const std::vector<LineCase> cases = {
       {"plain", JoinKeys({TypedKeys("Park"), kEnter}), "Park", ""},
-      {"backspace", JoinKeys({TypedKeys("Parx"), {8}, TypedKeys("k"), kEnter}), "Park", ""},
-      {"Ctrl-S as backspace", JoinKeys({TypedKeys("Parx"), {0x13}, TypedKeys("k"), kEnter}), "Park", ""},
-      {"backspace on empty line", JoinKeys({{8, 8}, TypedKeys("a"), kEnter}), "a", ""},
-      {"Esc clears", JoinKeys({TypedKeys("wrong"), {27}, TypedKeys("Right"), kEnter}), "Right", ""},
-      {"Ctrl-A clears", JoinKeys({TypedKeys("wrong"), {1}, kEnter}), "", ""},
+      {"backspace", JoinKeys({TypedKeys("Parx"), kBackspace, TypedKeys("k"), kEnter}), "Park", ""},
+      {"Ctrl-S as backspace", JoinKeys({TypedKeys("Parx"), kCtrlS, TypedKeys("k"), kEnter}),
+       "Park", ""},
+      {"backspace on empty line", JoinKeys({kBackspace, kBackspace, TypedKeys("a"), kEnter}),
+       "a", ""},
+      {"Esc clears", JoinKeys({TypedKeys("wrong"), kEsc, TypedKeys("Right"), kEnter}), "Right", ""},
+      {"Ctrl-A clears", JoinKeys({TypedKeys("wrong"), kCtrlA, kEnter}), "", ""},
       {"Ctrl-F brings back the rest",
-       JoinKeys({TypedKeys("Park Avenue"), kEnter, TypedKeys("Dark"), {6}, kEnter}), "Park Avenue",
-       "Dark Avenue"},
+       JoinKeys({TypedKeys("Park Avenue"), kEnter, TypedKeys("Dark"), kCtrlF, kEnter}),
+       "Park Avenue", "Dark Avenue"},
       {"Ctrl-D brings back one",
-       JoinKeys({TypedKeys("abc"), kEnter, {4, 4}, TypedKeys("x"), kEnter}), "abc", "abx"},
+       JoinKeys({TypedKeys("abc"), kEnter, kCtrlD, kCtrlD, TypedKeys("x"), kEnter}), "abc", "abx"},
       {"Ctrl-F past the end adds nothing",
-       JoinKeys({TypedKeys("ab"), kEnter, TypedKeys("abcd"), {6}, kEnter}), "ab", "abcd"},
+       JoinKeys({TypedKeys("ab"), kEnter, TypedKeys("abcd"), kCtrlF, kEnter}), "ab", "abcd"},
       {"other controls and extended keys ignored",
-       JoinKeys({TypedKeys("a"), {0x1A, 0, 0x48, 0, 0x3B}, TypedKeys("b"), kEnter}), "ab", ""},
-      {"a tab is a space", JoinKeys({TypedKeys("Tab\there"), kEnter}), "Tab here", ""},
+       JoinKeys({TypedKeys("a"), kCtrlZ, kUp, kF1, TypedKeys("b"), kEnter}), "ab", ""},
+      {"a tab is a space", JoinKeys({TypedKeys("Tab"), kTab, TypedKeys("here"), kEnter}),
+       "Tab here", ""},
       {"8-bit characters taken", JoinKeys({{0x82, 0xE1}, kEnter}), "\x82\xE1", ""},
       {"end of input ends the line", TypedKeys("cut"), "cut", ""},
   };
@@ -130,8 +132,8 @@ TEST(LineInput, RefusedCharactersRingTheBellAndPicturesAreCharacters) {
 // Ctrl-L and the console's redraw key hand the line back unfinished; read on,
 // it goes on where it was, Ctrl-F's memory of the line before included.
 TEST(LineInput, RedrawKeysCutTheLineShortAndItGoesOn) {
-  StartMemoryConsole(0x07, JoinKeys({TypedKeys("Park Avenue\r"), TypedKeys("Da"), {kKeyCtrlL},
-                                     TypedKeys("rk"), {0, kScanRedraw}, {6, 13}}));
+  StartMemoryConsole(0x07, JoinKeys({TypedKeys("Park Avenue\r"), TypedKeys("Da"), kCtrlL,
+                                     TypedKeys("rk"), {0, kScanRedraw}, kCtrlF, kEnter}));
   EXPECT_EQ(LineRead(), "Park Avenue");
   std::string line;
   EXPECT_EQ(ReadLine(line, {}), LineEnd::Redraw);
@@ -156,10 +158,10 @@ TEST(LineInput, ALineLongerThanItsFieldScrollsAndStaysWhole) {
       {TypedKeys("abcdefghi"), "abcdefghi ", 29},          // nine fit, the cursor in the last cell
       {TypedKeys("j"), "\x11" "cdefghij ", 29},              // the tenth scrolls: a mark, the last eight
       {TypedKeys("klmno"), "\x11" "hijklmno ", 29},
-      {{8}, "\x11" "ghijklmn ", 29},                         // Backspace scrolls back
-      {{8, 8, 8, 8, 8}, "abcdefghi ", 29},               // nine fit again
-      {{8}, "abcdefgh  ", 28},
-      {{27}, "          ", 20},                          // Esc clears it all
+      {kBackspace, "\x11" "ghijklmn ", 29},                       // Backspace scrolls back
+      {JoinKeys(std::vector<KeyScript>(5, kBackspace)), "abcdefghi ", 29},  // nine fit again
+      {kBackspace, "abcdefgh  ", 28},
+      {kEsc, "          ", 20},                        // Esc clears it all
   };
   // A redraw key after each step hands the line back, so the step's screen
   // can be looked at.
@@ -168,7 +170,8 @@ TEST(LineInput, ALineLongerThanItsFieldScrollsAndStaysWhole) {
     script.insert(script.end(), step.keys.begin(), step.keys.end());
     script.insert(script.end(), {0, kScanRedraw});
   }
-  script.insert(script.end(), {'x', 13});
+  const KeyScript last = JoinKeys({TypedKeys("x"), kEnter});
+  script.insert(script.end(), last.begin(), last.end());
   StartMemoryConsole(0x07, script);
   GotoXY(20, 16);
   std::string line;
@@ -181,7 +184,7 @@ TEST(LineInput, ALineLongerThanItsFieldScrollsAndStaysWhole) {
   ASSERT_EQ(ReadLine(line, field), LineEnd::Entered);
   EXPECT_EQ(line, "x");
 
-  StartMemoryConsole(0x07, JoinKeys({TypedKeys(std::string(100, 'y') + "z"), {13}}));
+  StartMemoryConsole(0x07, JoinKeys({TypedKeys(std::string(100, 'y') + "z"), kEnter}));
   GotoXY(20, 16);
   EXPECT_EQ(LineRead(field), std::string(100, 'y') + "z");
   EXPECT_EQ(FieldCells(), "\x11" "yyyyyyyz ");

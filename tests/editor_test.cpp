@@ -18,10 +18,6 @@ namespace {
 constexpr uint8_t kNormal = 0x1E;
 constexpr uint8_t kHighlight = 0x71;
 constexpr uint8_t kSaved = 0x07;
-const KeyScript& kF10 = kKeyF10;
-const KeyScript& kF3 = kKeyF3;
-const KeyScript& kUp = kKeyUp;
-const KeyScript& kDown = kKeyDown;
 
 struct Found {
   std::string family = "Orchard";
@@ -105,21 +101,22 @@ TEST(Editor, KeysAndFieldValues) {
       {"Down from the full name wraps to the family",
        JoinKeys({kDown, kDown, kDown, TypedKeys("G\r"), kF10}), {}, "G", "Bold", "G Bold"},
       {"space, Esc and controls do not start typing",
-       JoinKeys({TypedKeys(" \x1b\x06\x04\t"), TypedKeys("A\r"), kF10}), {}, "A", "Bold", "A Bold"},
+       JoinKeys({TypedKeys(" "), kEsc, kCtrlF, kCtrlD, kTab, TypedKeys("A\r"), kF10}), {}, "A",
+       "Bold", "A Bold"},
       {"an 8-bit first key is ignored, inside a line it is taken",
        JoinKeys({{0x82}, TypedKeys("Caf"), {0x82}, TypedKeys("\r"), kF10}), {}, "Caf\x82", "Bold",
        "Caf\x82 Bold"},
       {"other extended keys are ignored",
-       JoinKeys({{0, 0x4B, 0, 0x4D, 0, 0x47, 0, 0x51, 0, 0x3B}, TypedKeys("H\r"), kF10}), {}, "H",
+       JoinKeys({kLeft, kRight, kHome, kPgDn, kF1, TypedKeys("H\r"), kF10}), {}, "H",
        "Bold", "H Bold"},
       {"Ctrl-F inside a typed line brings back the last typed value",
-       JoinKeys({TypedKeys("Quill Sans\r"), TypedKeys("Q"), {6}, TypedKeys("\r"), kF10}), {}, "Quill Sans",
-       "Quill Sans", "Quill Sans Quill Sans"},
+       JoinKeys({TypedKeys("Quill Sans\r"), TypedKeys("Q"), kCtrlF, TypedKeys("\r"), kF10}), {},
+       "Quill Sans", "Quill Sans", "Quill Sans Quill Sans"},
       // As the command line's words: no blanks before or after a typed name,
       // so the full name has single spaces.
       {"blanks around typed names go",
-       JoinKeys({TypedKeys("x"), {8}, TypedKeys("  Lead  \r"), TypedKeys("Heavy  \r"),
-                 TypedKeys("x"), {8}, TypedKeys(" Whole  Name \r"), kF10}),
+       JoinKeys({TypedKeys("x"), kBackspace, TypedKeys("  Lead  \r"), TypedKeys("Heavy  \r"),
+                 TypedKeys("x"), kBackspace, TypedKeys(" Whole  Name \r"), kF10}),
        {}, "Lead", "Heavy", "Whole  Name"},
       {"a line holds at most 126 characters",
        JoinKeys({TypedKeys(std::string(130, 'x') + "\r"), kF10}), {}, std::string(126, 'x'), "Bold",
@@ -148,14 +145,14 @@ TEST(Editor, F10WithAnEmptyFieldRingsAndHighlightsIt) {
     Found written;
   };
   const std::vector<Case> cases = {
-      {"family cleared with Esc", JoinKeys({TypedKeys("abc"), {27}, TypedKeys("\r"), kF10}), 16,
+      {"family cleared with Esc", JoinKeys({TypedKeys("abc"), kEsc, TypedKeys("\r"), kF10}), 16,
        TypedKeys("Zed\r"), {"Zed", "Bold", "Zed Bold"}},
-      {"style of spaces", JoinKeys({kDown, TypedKeys("x"), {8}, TypedKeys("  \r"), kF10}), 18,
-       TypedKeys("Black\r"), {"Orchard", "Black", "Orchard Black"}},
-      {"full name cleared with Esc", JoinKeys({kUp, TypedKeys("x"), {27}, TypedKeys("\r"), kF10}),
+      {"style of spaces", JoinKeys({kDown, TypedKeys("x"), kBackspace, TypedKeys("  \r"), kF10}),
+       18, TypedKeys("Black\r"), {"Orchard", "Black", "Orchard Black"}},
+      {"full name cleared with Esc", JoinKeys({kUp, TypedKeys("x"), kEsc, TypedKeys("\r"), kF10}),
        20, TypedKeys("Whole\r"), {"Orchard", "Bold", "Whole"}},
-      {"the family first of two", JoinKeys({TypedKeys("a"), {8}, TypedKeys("\r"), kUp, kUp,
-                                             TypedKeys("b"), {27}, TypedKeys("\r"), kF10}),
+      {"the family first of two", JoinKeys({TypedKeys("a"), kBackspace, TypedKeys("\r"), kUp, kUp,
+                                             TypedKeys("b"), kEsc, TypedKeys("\r"), kF10}),
        16, TypedKeys("Zed\r"), {"Zed", "Bold", "Zed Bold"}},
   };
   for (const Case& c : cases) {
@@ -175,7 +172,7 @@ TEST(Editor, F10WithAnEmptyFieldRingsAndHighlightsIt) {
 }
 
 TEST(Editor, F3OrNoKeyboardLeavesWithoutNames) {
-  for (const std::vector<int>& keys : {kF3, TypedKeys("Zefirin\r"), std::vector<int>{}}) {
+  for (const std::vector<int>& keys : std::vector<KeyScript>{kF3, TypedKeys("Zefirin\r"), {}}) {
     EXPECT_EQ(Edit(keys), 0);
     EXPECT_EQ(MemoryRowText(16), std::string(80, ' '));
     EXPECT_EQ(AttrAt(1, 1), kSaved);

@@ -749,7 +749,7 @@ TEST_F(WholeFamily, ANamingTableTooLargeIsRefusedAndNothingWritten) {
 TEST_F(WholeFamily, TheEditorChangesTheThreeNamesOnlyAndNotesWhatDesktopsList) {
   const std::string font = CondensedBold();
   Write("in.ttf", font);
-  ASSERT_EQ(Run({"in.ttf", "out.ttf"}, JoinKeys({TypedKeys("Eco Fam\r"), kKeyF10})), 0);
+  ASSERT_EQ(Run({"in.ttf", "out.ttf"}, JoinKeys({TypedKeys("Eco Fam\r"), kF10})), 0);
   EXPECT_EQ(Font.NewStrings.size(), 3u);
   EXPECT_EQ(Messages(kRowAfterEditor), std::vector<std::string>{
                              "Desktops still list \"Dawn Serif\" (name ID 16); /a renames it."});

@@ -99,7 +99,7 @@ TEST(HelpPager, EachPageAsDrawn) {
   for (int page = 1; page <= 4; ++page) {
     EXPECT_EQ(RunWith(0x1F, {}, ThenInterrupt(keys)), 255);
     ExpectCapturedPage(page, 0x1F, 0x1F, 0x71);
-    keys.insert(keys.end(), kKeyPgDn.begin(), kKeyPgDn.end());
+    keys.insert(keys.end(), kPgDn.codes.begin(), kPgDn.codes.end());
   }
 }
 
@@ -135,17 +135,17 @@ struct PagingCase {
 TEST(HelpPager, PagesWithPgDnAndPgUpOnly) {
   const std::vector<PagingCase> cases = {
       {"first showing", {}, 1, false},
-      {"PgUp on page 1", kKeyPgUp, 1, false},
+      {"PgUp on page 1", kPgUp, 1, false},
       {"Q and I, the codes of PgDn and PgUp", {'Q', 'I'}, 1, false},
-      {"Enter, space, a letter", {kKeyEnter, ' ', 'x'}, 1, false},
-      {"Up and F3", {0, kScanUp, 0, kScanF3}, 1, false},
-      {"PgDn", kKeyPgDn, 2, true},
-      {"PgDn twice", JoinKeys({kKeyPgDn, kKeyPgDn}), 3, true},
-      {"PgDn to the last page", JoinKeys({kKeyPgDn, kKeyPgDn, kKeyPgDn}), 4, true},
-      {"PgDn on page 4", JoinKeys({kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgDn}), 4, true},
-      {"PgDn then PgUp", JoinKeys({kKeyPgDn, kKeyPgUp}), 1, true},
-      {"PgUp from page 4", JoinKeys({kKeyPgDn, kKeyPgDn, kKeyPgDn, kKeyPgUp}), 3, true},
-      {"keys ignored on page 2", JoinKeys({kKeyPgDn, {'Q', 'I', kKeyEnter, 0, kScanDown}}), 2, true},
+      {"Enter, space, a letter", JoinKeys({kEnter, TypedKeys(" x")}), 1, false},
+      {"Up and F3", JoinKeys({kUp, kF3}), 1, false},
+      {"PgDn", kPgDn, 2, true},
+      {"PgDn twice", JoinKeys({kPgDn, kPgDn}), 3, true},
+      {"PgDn to the last page", JoinKeys({kPgDn, kPgDn, kPgDn}), 4, true},
+      {"PgDn on page 4", JoinKeys({kPgDn, kPgDn, kPgDn, kPgDn, kPgDn}), 4, true},
+      {"PgDn then PgUp", JoinKeys({kPgDn, kPgUp}), 1, true},
+      {"PgUp from page 4", JoinKeys({kPgDn, kPgDn, kPgDn, kPgUp}), 3, true},
+      {"keys ignored on page 2", JoinKeys({kPgDn, TypedKeys("QI"), kEnter, kDown}), 2, true},
   };
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,11 +156,11 @@ TEST(HelpPager, PagesWithPgDnAndPgUpOnly) {
 
 TEST(HelpPager, LeavesOnEscOrEndOfInputWithAClearedScreen) {
   const std::vector<std::pair<const char*, std::vector<int>>> cases = {
-      {"Esc on page 1", {kKeyEsc}},
+      {"Esc on page 1", kEsc},
       {"no keyboard", {}},
-      {"ignored keys, then end of input", {'q', kKeyEnter, 0, kScanUp}},
-      {"Esc on page 3", JoinKeys({kKeyPgDn, kKeyPgDn, {kKeyEsc}})},
-      {"Esc after paging back", JoinKeys({kKeyPgDn, kKeyPgUp, {kKeyEsc}})},
+      {"ignored keys, then end of input", JoinKeys({TypedKeys("q"), kEnter, kUp})},
+      {"Esc on page 3", JoinKeys({kPgDn, kPgDn, kEsc})},
+      {"Esc after paging back", JoinKeys({kPgDn, kPgUp, kEsc})},
   };
   for (const auto& [what, keys] : cases) {
     SCOPED_TRACE(what);
@@ -173,7 +173,7 @@ TEST(HelpPager, LeavesOnEscOrEndOfInputWithAClearedScreen) {
     EXPECT_EQ(MemoryConsole().row, 1);
     EXPECT_EQ(TextAttr(), kNormal);  // the start-up attribute is not put back
   }
-  EXPECT_EQ(RunWith(0x1F, {}, {kKeyEsc}), 1);
+  EXPECT_EQ(RunWith(0x1F, {}, kEsc), 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "fontbuilder.h"
 #include "process_support.h"
+#include "test_keys.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ const std::string kNotAFont =
     "The file doesn't contain any of the 10 tables that must be present in every\r\n"
     "TrueType font.\r\n";
 
-const std::string kEsc = "\x1b";
-const std::string kPgDn = "\x1b[6~";
-const std::string kPgUp = "\x1b[5~";
 
 // A row of text from pages 1 and 2, without its line end: on a terminal the
 // pager may reach the next row by moving the cursor.
@@ -932,11 +930,11 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase{"UpperY", "Y", 0, "Y\r\n" + kNotAFont, Exited(1)},
         PromptCase{"LowerN", "n", 0, "n\r\n", Exited(1)},
         PromptCase{"UpperN", "N", 0, "N\r\n", Exited(1)},
-        PromptCase{"OtherKeysFirst", "a\r\x1b[Aq\x1b[6~ 7y", 0, "y\r\n" + kNotAFont,
-                   Exited(1)},
-        PromptCase{"OtherKeysBeforeNo", "\x1b[B\x1b[19~\x7fn", 0, "n\r\n", Exited(1)},
-        PromptCase{"CtrlC", "\x03", 0, "^C\r\n", Killed(SIGINT)},
-        PromptCase{"CtrlCAfterOtherKey", "a\x03", 0, "^C\r\n", Killed(SIGINT)},
+        PromptCase{"OtherKeysFirst", "a" + kEnter + kUp + "q" + kPgDn + " 7y", 0,
+                   "y\r\n" + kNotAFont, Exited(1)},
+        PromptCase{"OtherKeysBeforeNo", kDown + kF8 + kBackspace + "n", 0, "n\r\n", Exited(1)},
+        PromptCase{"CtrlC", kCtrlC, 0, "^C\r\n", Killed(SIGINT)},
+        PromptCase{"CtrlCAfterOtherKey", "a" + kCtrlC, 0, "^C\r\n", Killed(SIGINT)},
         PromptCase{"Terminated", "", SIGTERM, "", Killed(SIGTERM)},
         PromptCase{"HungUp", "", SIGHUP, "", Killed(SIGHUP)},
         PromptCase{"UserSignal", "", SIGUSR1, "", Killed(SIGUSR1)},
@@ -952,7 +950,7 @@ TEST(TerminalHelp, CtrlCStartsAFreshLineOnTheShellsScreen) {
   ASSERT_TRUE(s.Started());
   ASSERT_TRUE(s.WaitFor(kPageOneFooter));
   ASSERT_TRUE(s.WaitForRawKeyboard());
-  s.Send("\x03");
+  s.Send(kCtrlC);
   EXPECT_EQ(s.WaitExit(), Killed(SIGINT));
   const size_t caret = s.Output().rfind("^C");
   ASSERT_NE(caret, std::string::npos);
@@ -984,7 +982,7 @@ TEST(TerminalHelp, PagesWithPgDnIgnoresOtherKeysAndLeavesWithEsc) {
   const size_t mark = out.size();
   // Q and I share their codes with the scan codes of PgDn and PgUp; PgUp on
   // page 1 and Down change nothing; only the final PgDn turns the page.
-  s.Send("QIq\r" + kPgUp + "\x1b[B" + kPgDn);
+  s.Send("QIq" + kEnter + kPgUp + kDown + kPgDn);
   ASSERT_TRUE(s.WaitFor(kPageTwoText, mark)) << Visible(out.substr(mark));
   const size_t pageTwo = out.find(kPageTwoText, mark);
   ASSERT_TRUE(s.WaitFor("Esc: return to DOS", pageTwo));
@@ -1117,7 +1115,7 @@ TEST(RedirectedChannels, MessageAfterTheEditorGoesToStandardError) {
   ASSERT_TRUE(s.Started());
   ASSERT_TRUE(s.WaitFor("press F3.")) << Visible(s.Output());
   ASSERT_TRUE(s.WaitForRawKeyboard());
-  s.Send("\x1b[21~");  // F10
+  s.Send(kF10);
   EXPECT_EQ(s.WaitExit(), Exited(1));
   EXPECT_FALSE(Contains(s.Output(), "Unable to process")) << Visible(s.Output());
   std::ifstream in(err, std::ios::binary);
@@ -1239,7 +1237,7 @@ TEST_P(LeavingColoredHelp, ResetsColoursAndKeyboard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeavingColoredHelp,
-                         testing::Values(LeaveCase{"CtrlC", "\x03", 0, Killed(SIGINT)},
+                         testing::Values(LeaveCase{"CtrlC", kCtrlC, 0, Killed(SIGINT)},
                                          LeaveCase{"Terminated", "", SIGTERM, Killed(SIGTERM)},
                                          LeaveCase{"HungUp", "", SIGHUP, Killed(SIGHUP)}),
                          CaseName());

@@ -612,7 +612,7 @@ TEST(Editor, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     ASSERT_TRUE(run.Session().WaitForRawKeyboard());
     const size_t before = run.Session().Output().size();
     if (ctrlZ) {
-      run.Send("\x1a");
+      run.Send(kCtrlZ);
     } else {
       run.Session().SignalForeground(SIGTSTP);
     }
@@ -680,7 +680,7 @@ std::string ProgramOnPath() {
 
 void StopTheEditorAndGoOn(TerminalRun& run) {
   ASSERT_TRUE(ShowsEditor(run, {kOrchardBold, kOrchardBold, 16}));
-  run.Send("\x1a");
+  run.Send(kCtrlZ);
   ASSERT_TRUE(run.WaitForScreen(
       [](const Screen& s) { return ShellBelowTheEditorDifferences(s, "[stopped]"); }));
   run.Send(kEnter);
@@ -1236,7 +1236,7 @@ TEST(TypeAhead, TheQuestionIsAskedAgainAfterAStop) {
   TerminalRun run({"-m", "-c", Glyphtag("in.ttf out.ttf Other") + "; echo \"[stopped]\"; fg"},
                   dir.Path(), BashSetup());
   ASSERT_TRUE(run.Session().WaitFor("(y/n) ")) << Visible(run.Session().Output());
-  run.Send("\x1a");
+  run.Send(kCtrlZ);
   ASSERT_TRUE(run.Session().WaitFor("[stopped]")) << Visible(run.Session().Output());
   const size_t after = run.Session().Output().find("[stopped]");
   ASSERT_TRUE(run.Session().WaitFor("reuse it? (y/n) ", after)) << Visible(run.Session().Output());

@@ -114,7 +114,9 @@ constexpr uint8_t kMoreRightMark = 0x10;  // and to the right
 enum class LineEnd { Entered, Redraw, Leave };
 // What the line input does with a key, and the keys it acts on; every
 // other key is ignored.
-enum class LineAction { Type, TypeSpace, End, EraseLast, Clear, TakeOne, TakeRest, Leave, Bell, Redraw };
+enum class LineAction {
+  Type, TypeSpace, End, EraseLast, Clear, TakeOne, TakeRest, Leave, Bell, Redraw
+};
 const std::vector<KeyRow<LineAction>>& LineKeys();
 // Reads a line into `line`, which may hold the start of it from a read cut
 // short. A tab is a space.

@@ -11,21 +11,8 @@
 #include <vector>
 
 #include "process_support.h"
+#include "test_keys.h"
 #include "vterm_screen.h"
-
-// The bytes a terminal sends for the keys.
-inline const std::string kEnter = "\r";
-inline const std::string kEsc = "\x1b";
-inline const std::string kCtrlC = "\x03";
-inline const std::string kUp = "\x1b[A";
-inline const std::string kDown = "\x1b[B";
-inline const std::string kPgUp = "\x1b[5~";
-inline const std::string kPgDn = "\x1b[6~";
-inline const std::string kF3 = "\x1bOR";
-inline const std::string kF10 = "\x1b[21~";
-inline const std::string kCtrlL = "\x0c";
-inline const std::string kBackspace = "\x7f";
-
 
 // Columns a UTF-8 text takes: one per character.
 size_t Width(const std::string& utf8);

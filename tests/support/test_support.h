@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screens/listing.h"
+#include "test_keys.h"
 
 // The whole file, or empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
@@ -68,14 +69,7 @@ bool MakeNode(Node kind, const std::string& path);
 constexpr int kRowBelowBanner = 5;
 constexpr int kRowAfterEditor = 1;
 
-// Scripted keys of the in-memory keyboard: PC key codes, 0 before a scan code.
-using KeyScript = std::vector<int>;
-const KeyScript kKeyF3 = {0, 0x3D};
-const KeyScript kKeyF10 = {0, 0x44};
-const KeyScript kKeyUp = {0, 0x48};
-const KeyScript kKeyDown = {0, 0x50};
-const KeyScript kKeyPgUp = {0, 0x49};
-const KeyScript kKeyPgDn = {0, 0x51};
+// The in-memory keyboard's codes for the characters of `text`, and keys in a row.
 KeyScript TypedKeys(std::string_view text);
 KeyScript JoinKeys(const std::vector<KeyScript>& parts);
 
