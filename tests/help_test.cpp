@@ -154,6 +154,28 @@ TEST(HelpPager, PagesWithPgDnAndPgUpOnly) {
   }
 }
 
+// Every key of the pager's table does its row's action, so a key added there
+// works without another edit: pressed on page 2, it shows page 3 or page 1,
+// draws page 2 again, or ends the run.
+TEST(HelpPager, EveryKeyOfItsTableActs) {
+  for (const KeyRow<PagerAction>& row : PagerKeys()) {
+    for (const int code : {row.first, row.last}) {
+      SCOPED_TRACE(std::string(row.name != nullptr ? row.name : "a signal") + ", code " +
+                   std::to_string(code));
+      const KeyScript keys = JoinKeys({kPgDn, row.extended ? KeyScript{0, code} : KeyScript{code}});
+      if (row.action == PagerAction::Leave) {
+        EXPECT_EQ(ShowHelpWith(keys), 1);
+        continue;
+      }
+      EXPECT_EQ(ShowHelpWith(ThenInterrupt(keys)), 255);
+      const int page = row.action == PagerAction::NextPage       ? 3
+                       : row.action == PagerAction::PreviousPage ? 1
+                                                                 : 2;
+      ExpectCapturedPage(page, kNormal, kStartAttr, kHighlight);
+    }
+  }
+}
+
 TEST(HelpPager, LeavesOnEscOrEndOfInputWithAClearedScreen) {
   const std::vector<std::pair<const char*, std::vector<int>>> cases = {
       {"Esc on page 1", kEsc},
